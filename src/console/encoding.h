@@ -1,0 +1,24 @@
+// The terminal's encoding, and the conversion of the program's GBK text to and from it. Characters that GBK
+// has keep their GBK (CP936) bytes; those it lacks are GB18030 four-byte sequences.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Takes the encoding from the locale: GBK, GB2312, GB18030 and CP936 terminals get the bytes as they are,
+// every other one UTF-8.
+void init_encoding();
+
+// True unless the terminal takes GBK bytes.
+bool terminal_is_utf8();
+
+// Length of the UTF-8 sequence that starts with byte c; 1 for ASCII, 0 for a byte that starts none.
+size_t utf8_length(unsigned char c);
+
+// Appends GBK text converted for the terminal; a sequence that is no character there shows as '?'.
+void to_terminal(const char* gbk, size_t size, std::string& out);
+
+// Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?', and a zero
+// byte as '?' too, since no field can hold it. Returns how many bytes were taken: a character cut short at
+// the end is left for the next call unless `final`.
+size_t from_terminal(const char* typed, size_t size, bool final, std::string& out);

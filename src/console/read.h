@@ -1,0 +1,38 @@
+// Typed answers, read by scanf rules from a buffer of the program's own: white space before an answer is
+// skipped, line breaks included, and what follows it stays for the next read.
+#pragma once
+
+#include <cstddef>
+
+#include "store/scan.h"
+
+// Reads a decimal integer ("%d"; at most `width` characters when width > 0). When something else was typed,
+// the rest of its line is discarded and the result is Scan::no_match; Scan::end once the input has ended.
+Scan read_int(int& value, int width = 0);
+
+// Reads one word into `room` bytes (cut at a character boundary when longer); false at the end of input.
+bool read_word(char* dst, size_t room);
+
+// Reads a Y/N answer: a word whose first character alone counts. y or Y sets the flag, n or N clears it,
+// anything else leaves it. False at the end of input.
+bool read_yes_no(int& flag);
+
+// True once standard input has ended: every screen then leaves the way its own exit does.
+bool input_ended();
+
+// Shows a question and reads a decimal integer for it, showing it again for as long as the answer is no
+// number. False at the end of input.
+template <class Show>
+bool ask_int(int& value, Show show, int width = 0) {
+  for (;;) {
+    show();
+    Scan result = read_int(value, width);
+    if (result != Scan::no_match) return result == Scan::ok;
+  }
+}
+
+// A typed key compared with a field: it has room for more than any field holds, so a key longer than its
+// field is kept longer and never matches.
+struct Key {
+  char text[64];
+};

@@ -1,0 +1,31 @@
+// The terminal: the program's only way to the screen and the keyboard. Text goes out through `out`,
+// converted to the terminal's encoding, and is written at once when the program is about to wait.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+// Sets up encoding, escapes and the restoring of the terminal at every way out. Call once, first.
+void init_terminal();
+
+void out(const char* gbk, size_t size);
+inline void out(const char* gbk) { out(gbk, std::strlen(gbk)); }
+// printf-style output of one formatted line of GBK text (at most 511 bytes).
+void outf(const char* format, ...);
+
+// Writes what has been gathered for the screen.
+void flush();
+
+// Clears the screen and puts the cursor at its top left.
+void clear_screen();
+
+// Sets the colours of what follows: `digits` as 0xBT, B the background and T the text, each a colour of the
+// 16-colour console palette (0 black, 1 blue, ... 9 light blue, ... F bright white).
+void set_colors(unsigned digits);
+
+// Waits for one key press at the terminal, without echo, and takes all the bytes that the press sends. It
+// reads the keyboard, not what is left of a typed line; without a terminal it returns at once.
+void wait_key();
+
+// Reads at most `size` typed bytes from standard input (flushing the screen first); 0 at the end of input.
+size_t read_typed(char* buffer, size_t size);

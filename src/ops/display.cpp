@@ -1,0 +1,27 @@
+#include "console/terminal.h"
+#include "ops/screens.h"
+#include "store/store_file.h"
+
+namespace {
+
+constexpr char kHead[] = " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n";
+// Ends with a blank after its line break: the first row stands one column to the right of the others.
+constexpr char kHeadRule[] = "       |        |      |      |          |        |             |     \n ";
+constexpr char kListRow[] = "% -10ld% -9s% -5s% -6d% -11s% -11s% -15s% -20s\n";
+
+}  // namespace
+
+void print_list_row(const Student& r) {
+  outf(kListRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+}
+
+void Display() {
+  set_colors(0x9F);
+  // The listing shows the file afresh; after a failed save the file lacks what was typed, so the table
+  // is shown as it is instead of being reloaded from it.
+  int rows = store_in_sync() ? load_records(s, STORE_CAPACITY).count : N;
+  clear_screen();
+  out(kHead);
+  out(kHeadRule);
+  for (int a = 0; a < rows; ++a) print_list_row(s[a]);
+}

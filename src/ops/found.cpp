@@ -1,0 +1,86 @@
+#include <cstring>
+
+#include "console/read.h"
+#include "console/terminal.h"
+#include "ops/screens.h"
+
+namespace {
+
+constexpr char kTop[] = "\n\n\n";
+constexpr char kBorder[] = "      |=============================|\n";
+constexpr char kTitle[] = "      |    请选择要查询的项目：     |\n";
+constexpr char kRow1[] = "      |    1.学号       2.姓名      |\n";
+constexpr char kRow2[] = "      |   3.性别       4.年龄       |\n";
+constexpr char kRow3[] = "      |    5.出生日期   6.地址      |\n";
+constexpr char kCancel[] = "      |          7.取消             |\n";
+constexpr const char* kMenu[] = {kBorder, kBorder, kTitle, kBorder, kRow1,   kBorder,
+                                 kRow2,   kBorder, kRow3,  kBorder, kCancel, kBorder, kBorder};
+constexpr char kChoose[] = "请选择想要查询的项目1-7：";
+constexpr int kLeave = 7;
+
+struct Query {
+  int number;
+  Key word;
+};
+
+// A key is compared with the whole field, byte for byte.
+bool same(const char* field, const Query& q) { return std::strcmp(field, q.word.text) == 0; }
+
+struct SearchKey {
+  const char* prompt;
+  bool number;
+  bool (*matches)(const Student&, const Query&);
+};
+constexpr SearchKey kKeys[] = {
+    {"请输入查询学号：", true, [](const Student& r, const Query& q) { return r.num == q.number; }},
+    {"请输入学生姓名：", false, [](const Student& r, const Query& q) { return same(r.name, q); }},
+    {"请输入学生性别：", false, [](const Student& r, const Query& q) { return same(r.sex, q); }},
+    {"请输入学生年龄：", true, [](const Student& r, const Query& q) { return r.age == q.number; }},
+    {"请输入学生出生日期：", false, [](const Student& r, const Query& q) { return same(r.birth, q); }},
+    {"请输入学生地址：", false, [](const Student& r, const Query& q) { return same(r.addr, q); }},
+};
+
+constexpr char kFoundHead[] = "查询到的信息如下：\n";
+constexpr char kColumns[] = "  学号    姓名    性别  年龄  出生年月    地址        电话号码       mail\n";
+constexpr char kNoMatch[] = "\n\n查无此人！\n是否继续查询：(Y/N)";
+constexpr char kAgain[] = "是否继续查询：(Y/N)";
+
+void show_menu() {
+  clear_screen();
+  out(kTop);
+  for (const char* line : kMenu) out(line);
+  out(kChoose);
+}
+
+}  // namespace
+
+void Found() {
+  set_colors(0xCF);
+  int more = 1;
+  while (more == 1) {
+    bool head_shown = false;  // also: something matched
+    int choice;
+    if (!ask_int(choice, show_menu)) return;
+    if (choice == kLeave) {
+      more = 0;
+      continue;
+    }
+    if (choice < 1 || choice > 6) continue;
+    const SearchKey& key = kKeys[choice - 1];
+    Query query;
+    bool typed = key.number ? ask_int(query.number, [&key] { out(key.prompt); })
+                            : (out(key.prompt), read_word(query.word.text, sizeof query.word.text));
+    if (!typed) return;
+    for (int i = 0; i < N; ++i) {
+      if (!key.matches(s[i], query)) continue;
+      if (!head_shown) {
+        out(kFoundHead);
+        out(kColumns);
+        head_shown = true;
+      }
+      print_list_row(s[i]);
+    }
+    out(head_shown ? kAgain : kNoMatch);
+    if (!read_yes_no(more)) return;
+  }
+}

@@ -1,0 +1,15 @@
+// What every screen shares: the pause that keeps a screen readable, and saving with the user told of a
+// failure.
+#pragma once
+
+// "按任意键继续！" and the wait for a key.
+void press_any_key();
+
+// One line of notice for the user, kept on screen until a key is pressed.
+void tell(const char* line);
+
+// Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is.
+void save_table(int count);
+
+// Writes the exit snapshot; a failure is told.
+void write_snapshot();

@@ -1,0 +1,14 @@
+// The screens of the register, each run from the main menu and returning when the user leaves it.
+#pragma once
+
+#include "store/student.h"
+
+void Display();  // lists every record of the store file
+void Add();      // adds records at the end of the table
+void xiugai();   // changes fields of records found by number or name
+void shanchu();  // deletes records found by number or name
+void Found();    // lists the records whose field equals a key
+void paixu();    // sorts the table by student number
+
+// One record as one row of the listing.
+void print_list_row(const Student& r);

@@ -1,0 +1,61 @@
+#include <algorithm>
+#include <cstring>
+
+#include "console/read.h"
+#include "console/terminal.h"
+#include "ops/notice.h"
+#include "ops/screens.h"
+
+namespace {
+
+constexpr char kD[] = "     |===========================|\n";
+constexpr char kE[] = "     |              |            |\n";
+constexpr const char* kMenu[] = {kD, "     |          删除方式         |\n", kE, "     |    1:学号    |   2:姓名   |\n", kE, kD};
+constexpr char kChooseKind[] = "请选择删除的类型1-2：";
+constexpr int kByNumber = 1, kByName = 2;
+
+constexpr char kNumberPrompt[] = "请输入删除的学生学号：";
+constexpr int kNumberWidth = 16;
+constexpr char kNamePrompt[] = "请输入删除的姓名：";
+
+constexpr char kDeletedByNumber[] = "删除成功！";
+constexpr char kDeletedByName[] = "删除成功！\n";
+constexpr char kMore[] = "是否继续删除【Y/N】";
+constexpr char kNothingFound[] = "没有找到要删除的信息！是否继续删除【Y/N】：";
+
+void show_menu() {
+  for (const char* line : kMenu) out(line);
+  out(kChooseKind);
+}
+
+}  // namespace
+
+void shanchu() {
+  set_colors(0x5F);
+  clear_screen();  // once: each later menu stands below what is on the screen
+  int more = 1;
+  while (more != 0) {
+    int kind;
+    if (!ask_int(kind, show_menu)) break;
+    if (kind != kByNumber && kind != kByName) continue;
+    int number;
+    Key name;
+    bool typed = kind == kByNumber ? ask_int(number, [] { out(kNumberPrompt); }, kNumberWidth)
+                                   : (out(kNamePrompt), read_word(name.text, sizeof name.text));
+    if (!typed) break;
+    // Only the first match goes in one turn.
+    Student* match = std::find_if(s, s + N, [&](const Student& r) {
+      return kind == kByNumber ? r.num == number : std::strcmp(r.name, name.text) == 0;
+    });
+    if (match == s + N) {
+      out(kNothingFound);
+    } else {
+      std::copy(match + 1, s + N, match);  // closes the gap, keeping the order
+      --N;
+      out(kind == kByNumber ? kDeletedByNumber : kDeletedByName);
+      out(kMore);
+    }
+    if (!read_yes_no(more)) break;
+  }
+  save_table(N);
+}

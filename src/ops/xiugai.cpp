@@ -1,0 +1,150 @@
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "console/read.h"
+#include "console/terminal.h"
+#include "ops/notice.h"
+#include "ops/screens.h"
+
+namespace {
+
+constexpr char kBorder[] = "     |==========================================|\n";
+constexpr char kTitle[] = "     |             请选择修改的人               |\n";
+constexpr char kWays[] = "     |            1.学号     2.姓名             |\n";
+constexpr char kCancelLine[] = "     |                 3.取消                   |\n";
+constexpr const char* kWhomMenu[] = {kBorder, kTitle, kBorder, kWays, kBorder, kCancelLine, kBorder};
+constexpr char kChoose[] = "  请选择：";
+constexpr int kByNumber = 1, kByName = 2, kCancel = 3;
+
+constexpr char kNumberPrompt[] = "请输入要修改的学生学号：";
+constexpr char kNamePrompt[] = "请输入要修改的学生姓名：";
+
+constexpr char kTop[] = "\n\n";
+constexpr char kF[] = "      |=======================================|\n";
+constexpr const char* kFieldMenuByNumber[] = {
+    kF, "      |          请选择要修改的项目：         |\n",
+    kF, "      |         1.性别       2.年龄           |\n",
+    kF, "      |         3.出生日期   4.地址           |\n",
+    kF, "      |         5.电话号码   6.mail           |\n",
+    kF, "      |                7.取消                 |\n",
+    kF};
+constexpr char kG[] = "      |============================|\n";
+constexpr const char* kFieldMenuByName[] = {
+    kG, kG, "      |     请选择要修改的项目：   |\n",
+    kG,     "      |    1.性别       2.年龄     |\n",
+    kG,     "      |    3.出生日期   4.地址     |\n",
+    kG,     "      |    5.电话号码   6.mail     |\n",
+    kG,     "      |           7.取消           |\n",
+    "      |============================\n",
+    "      |===========================|\n"};
+constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
+constexpr int kDone = 7;
+
+// The changes of the field menu's choices 1 to 6; a room of 0 marks the age, a number.
+struct Change {
+  const char* prompt;
+  size_t offset;
+  size_t room;
+};
+constexpr Change kChanges[] = {
+    {"新性别：", offsetof(Student, sex), sizeof Student::sex},
+    {"新年龄：", offsetof(Student, age), 0},
+    {"新出生日期：", offsetof(Student, birth), sizeof Student::birth},
+    {"新地址：", offsetof(Student, addr), sizeof Student::addr},
+    {"新电话号码：", offsetof(Student, tel), sizeof Student::tel},
+    {"新mail：", offsetof(Student, mail), sizeof Student::mail},
+};
+
+constexpr char kModifyRow[] = "% 6ld% 8s% 6s% 6d% 10s% 10s% 15s% 20s\n";
+constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其他数据：(Y/N)";
+constexpr char kBackToMenu[] = "是否返回修改其他数据：(Y/N)";
+
+struct Variant {
+  const char* const* field_menu;
+  size_t field_menu_lines;
+  const char* after_change;
+  const char* no_match;
+};
+constexpr Variant kVariants[] = {
+    {kFieldMenuByNumber, std::size(kFieldMenuByNumber), "修改后数据如下：\n",
+     "\n\n对不起！您查询的数据不存在！\n是否返回菜单继续选择修改：(Y/N)"},
+    {kFieldMenuByName, std::size(kFieldMenuByName), "修改后如下：\n",
+     "\n\t对不起！您查询的数据不存在！\n是否返回菜单继续选择修改：(Y/N)"},
+};
+
+void show_whom_menu() {
+  clear_screen();
+  for (const char* line : kWhomMenu) out(line);
+  out(kChoose);
+}
+
+// Reads the new value of field menu choice 1 to 6 straight into r; false at the end of input.
+bool read_change(Student& r, int choice) {
+  const Change& change = kChanges[choice - 1];
+  char* field = reinterpret_cast<char*>(&r) + change.offset;
+  if (change.room == 0) return ask_int(r.age, [&change] { out(change.prompt); });
+  out(change.prompt);
+  return read_word(field, change.room);
+}
+
+// The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
+bool edit(Student& r, const Variant& variant, int& back_to_menu) {
+  int more_edits = 1;
+  while (more_edits == 1) {
+    int choice;
+    auto show_field_menu = [&variant] {
+      clear_screen();
+      out(kTop);
+      for (size_t i = 0; i < variant.field_menu_lines; ++i) out(variant.field_menu[i]);
+      out(kChooseField);
+    };
+    if (!ask_int(choice, show_field_menu)) return false;
+    if (choice == kDone) {
+      more_edits = 0;
+      break;
+    }
+    if (choice >= 1 && choice <= 6 && !read_change(r, choice)) return false;
+    out(variant.after_change);
+    outf(kModifyRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+    save_table(N);
+    out(kChanged);
+    if (!read_yes_no(more_edits)) return false;
+  }
+  out(kBackToMenu);
+  return read_yes_no(back_to_menu);
+}
+
+}  // namespace
+
+void xiugai() {
+  set_colors(0x5F);
+  int back_to_menu = 1;
+  while (back_to_menu == 1) {
+    int whom;
+    if (!ask_int(whom, show_whom_menu)) return;
+    if (whom == kCancel) {
+      clear_screen();
+      back_to_menu = 0;
+      continue;
+    }
+    if (whom != kByNumber && whom != kByName) continue;
+    const Variant& variant = kVariants[whom - 1];
+    int number;
+    Key name;
+    bool typed = whom == kByNumber ? ask_int(number, [] { out(kNumberPrompt); })
+                                   : (out(kNamePrompt), read_word(name.text, sizeof name.text));
+    if (!typed) return;
+    bool found = false;
+    for (int i = 0; i < N; ++i) {
+      Student& r = s[i];
+      if (whom == kByNumber ? r.num != number : std::strcmp(r.name, name.text) != 0) continue;
+      found = true;
+      if (!edit(r, variant, back_to_menu)) return;
+    }
+    if (!found) {
+      out(variant.no_match);
+      if (!read_yes_no(back_to_menu)) return;
+    }
+  }
+}
