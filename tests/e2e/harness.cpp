@@ -1,0 +1,314 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string convert(std::string_view text, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  std::string result(text.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  char* out = result.data();
+  size_t in_left = text.size(), out_left = result.size();
+  size_t done = iconv(cd, &in, &in_left, &out, &out_left);
+  iconv_close(cd);
+  EXPECT_NE(done, size_t(-1)) << "cannot convert " << text;
+  result.resize(result.size() - out_left);
+  return result;
+}
+
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0700);
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") remove_tree(path + "/" + name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (auto& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+[[noreturn]] void exec_program(const std::string& dir, std::vector<std::string> env,
+                               const std::function<void()>& in_child) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  if (in_child) in_child();
+  std::vector<std::string> args = {QINGTONG_BINARY};
+  auto argv = pointers(args);
+  auto envp = pointers(env);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? int(left) : 0;
+}
+
+}  // namespace
+
+std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
+std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
+
+TempDir::TempDir() {
+  char name[] = "/tmp/qingtong-test-XXXXXX";
+  path_ = mkdtemp(name);
+  chmod(path_.c_str(), 0777);  // open to an unprivileged user too
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+void TempDir::write(std::string_view name, std::string_view content) const {
+  std::ofstream file(this->file(name), std::ios::binary | std::ios::trunc);
+  file.write(content.data(), content.size());
+  ASSERT_TRUE(file.good()) << "cannot write " << name;
+}
+
+std::string TempDir::read(std::string_view name) const {
+  std::ifstream file(this->file(name), std::ios::binary);
+  EXPECT_TRUE(file.good()) << name << " is missing";
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool TempDir::exists(std::string_view name) const {
+  struct stat st;
+  return lstat(file(name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> TempDir::names() const {
+  std::vector<std::string> result;
+  if (DIR* dir = opendir(path_.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") result.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::string record(long num, std::string_view name, std::string_view sex, int age, std::string_view birth,
+                   std::string_view addr, std::string_view tel, std::string_view mail) {
+  std::ostringstream text;
+  text << num << '\n'
+       << name << '\n'
+       << sex << '\n'
+       << age << '\n'
+       << birth << '\n'
+       << addr << '\n'
+       << tel << '\n'
+       << mail << '\n';
+  return gbk(text.str());
+}
+
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env = {"LC_ALL=C", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  for (const auto& setting : extra) {
+    std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(setting);
+  }
+  return env;
+}
+
+Result run_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env,
+                 const std::function<void()>& in_child) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    exec_program(dir.path(), environment(extra_env), in_child);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all its input
+  Result result;
+  size_t written = 0;
+  // Output, errors, and the input still to be written; a closed one is -1, which poll passes over.
+  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  auto close_fd = [](pollfd& fd) {
+    close(fd.fd);
+    fd.fd = -1;
+  };
+  if (input.empty()) close_fd(fds[2]);
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (poll(fds, 3, ms_left(deadline)) == 0) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the program did not end within 20 seconds; output so far:\n" << result.out;
+      break;
+    }
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0)
+        texts[i]->append(buffer, n);
+      else
+        close_fd(fds[i]);
+    }
+    if (fds[2].fd >= 0 && fds[2].revents) {
+      ssize_t n = ::write(fds[2].fd, input.data() + written, input.size() - written);
+      if (n > 0) written += n;
+      if (n < 0 || written == input.size()) close_fd(fds[2]);
+    }
+  }
+  for (pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+const std::string kMainMenu =
+    "\n\n"
+    "     |==========================================|\n"
+    "     |                                          |\n"
+    "     |         欢迎使用青桐名册登记平台         |\n"
+    "     |                                          |\n"
+    "     |==========================================|\n"
+    "     |                                          |\n"
+    "     |              云岚科技书院                |\n"
+    "     |                                          |\n"
+    "     |          请选择你要进行的操作            |\n"
+    "     |                                          |\n"
+    "     |==========================================|\n"
+    "     |                                          |\n"
+    "     |          1:帮助        2:添加信息        |\n"
+    "     |                                          |\n"
+    "     |          3:修改信息    4:删除信息        |\n"
+    "     |                                          |\n"
+    "     |          5:查询信息    6:显示所有信息    |\n"
+    "     |                                          |\n"
+    "     |          7.排序        8.退出            |\n"
+    "     |                                          |\n"
+    "     |               2019.1.05                  |\n"
+    "     |==========================================|\n"
+    "\n\n   请输入您的选择: ";
+const std::string kPressKey = "\n\n按任意键继续！\n";
+const std::string kListHead =
+    " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n"
+    "       |        |      |      |          |        |             |     \n ";
+
+PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
+                       const std::function<void()>& in_child) {
+  winsize size{24, 80, 0, 0};
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child);
+  slave_name_ = ptsname(master_);
+}
+
+PtySession::~PtySession() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(master_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+}
+
+std::string PtySession::read_until(std::string_view marker, int timeout_ms) {
+  std::string got;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (got.find(marker) == std::string::npos) {
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[4096];
+    ssize_t n = poll(&fd, 1, ms_left(deadline)) == 1 ? ::read(master_, buffer, sizeof buffer) : 0;
+    if (n <= 0) {
+      ADD_FAILURE() << "no \"" << marker << "\" on the terminal; it showed:\n" << got;
+      break;
+    }
+    got.append(buffer, n);
+  }
+  return got;
+}
+
+std::string PtySession::read_for(int ms) {
+  std::string got;
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  pollfd fd{master_, POLLIN, 0};
+  char buffer[4096];
+  ssize_t n;
+  while (poll(&fd, 1, ms_left(deadline)) == 1 && (n = ::read(master_, buffer, sizeof buffer)) > 0)
+    got.append(buffer, n);
+  return got;
+}
+
+termios PtySession::mode() const {
+  termios mode{};
+  int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(tcgetattr(fd, &mode), 0);
+  close(fd);
+  return mode;
+}
+
+int PtySession::wait(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (!reaped_) {
+    read_for(10);  // keep the terminal drained so that the program never blocks writing
+    if (waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
+    if (!reaped_ && Clock::now() > deadline) {
+      ADD_FAILURE() << "the program did not end";
+      kill(pid_, SIGKILL);
+    }
+  }
+  return status;
+}
+
+std::string on_terminal(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}

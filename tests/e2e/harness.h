@@ -1,0 +1,85 @@
+// Running the real program: through pipes for exact transcripts, under a pseudo-terminal for what only a
+// terminal shows. Texts here are UTF-8, as the program shows them in the C locale; store files are GBK.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string gbk(std::string_view utf8);
+std::string utf8(std::string_view gbk);
+
+// A fresh working directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view content) const;
+  std::string read(std::string_view name) const;  // fails the test when the file is missing
+  bool exists(std::string_view name) const;
+  std::vector<std::string> names() const;  // every entry but . and .., sorted
+
+ private:
+  std::string path_;
+};
+
+// One record of a store file in the eight-line form, its texts given in UTF-8.
+std::string record(long num, std::string_view name, std::string_view sex, int age, std::string_view birth,
+                   std::string_view addr, std::string_view tel, std::string_view mail);
+
+struct Result {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int exit_code = -1;
+  int signal = 0;  // the signal that ended it, if one did
+};
+
+// Environment of a run: LC_ALL=C, TERM=xterm and PATH, with `extra` ("NAME=value") added or overriding.
+std::vector<std::string> environment(const std::vector<std::string>& extra = {});
+
+// Runs the program in `dir` with `input` on a pipe as standard input; a run that outlasts 20 seconds is
+// killed and fails the test. `in_child` runs in the child just before the program starts (to set a limit,
+// a signal's disposition or a user).
+Result run_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {},
+                 const std::function<void()>& in_child = {});
+
+// The program's screens, as a test expects them.
+extern const std::string kMainMenu;    // after the clearing, up to the prompt
+extern const std::string kPressKey;    // after every choice
+extern const std::string kListHead;    // the listing's two head lines, before the first row
+
+// The program under a pseudo-terminal of 80x24 columns.
+class PtySession {
+ public:
+  explicit PtySession(const TempDir& dir, const std::vector<std::string>& extra_env = {},
+                      const std::function<void()>& in_child = {});
+  ~PtySession();
+  void send(std::string_view bytes);
+  // Reads until `marker` has arrived, returning what came since the last read; fails the test after
+  // `timeout_ms` without it.
+  std::string read_until(std::string_view marker, int timeout_ms = 5000);
+  // Reads what arrives within `ms` milliseconds.
+  std::string read_for(int ms);
+  // The mode of the terminal's slave side, as the program sees it.
+  termios mode() const;
+  // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
+  int wait(int timeout_ms = 5000);
+  pid_t pid() const { return pid_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string slave_name_;
+  bool reaped_ = false;
+};
+
+// Program text as the terminal shows it: each "\n" as "\r\n".
+std::string on_terminal(std::string_view text);
