@@ -1,78 +1,10 @@
-#include <cstdio>
-
-#include "app/screens.h"
+#include "app/session.h"
 #include "app/single_instance.h"
-#include "console/read.h"
 #include "console/terminal.h"
-#include "ops/notice.h"
-#include "ops/screens.h"
-#include "store/store_file.h"
 
 namespace {
 
-constexpr char kA[] = "     |==========================================|\n";
-constexpr char kB[] = "     |                                          |\n";
-constexpr const char* kMainMenu[] = {
-    "\n\n",
-    kA, kB,
-    "     |         欢迎使用青桐名册登记平台         |\n",
-    kB, kA, kB,
-    "     |              云岚科技书院                |\n",
-    kB,
-    "     |          请选择你要进行的操作            |\n",
-    kB, kA, kB,
-    "     |          1:帮助        2:添加信息        |\n",
-    kB,
-    "     |          3:修改信息    4:删除信息        |\n",
-    kB,
-    "     |          5:查询信息    6:显示所有信息    |\n",
-    kB,
-    "     |          7.排序        8.退出            |\n",
-    kB,
-    "     |               2019.1.05                  |\n",
-    kA,
-    "\n\n   请输入您的选择: "};
-
 constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
-constexpr char kNotLoadedWhole[] =
-    "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为备份。";
-
-const char* why_not_whole(Load::Status status) {
-  switch (status) {
-    case Load::unreadable: return "无法读取";
-    case Load::misfit: return "中有不符合格式的内容";
-    case Load::too_many: return "中的记录超过 40 条";
-    case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
-    default: return "中有过长的文字项，已截短";
-  }
-}
-
-void tell_load(const Load& load) {
-  if (load.status == Load::whole) return;
-  char line[512];
-  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load.status), load.count);
-  clear_screen();
-  tell(line);
-}
-
-void show_main_menu() {
-  clear_screen();
-  for (const char* line : kMainMenu) out(line);
-}
-
-// Runs what a menu choice stands for; 8 ends the loop after its farewell.
-void run(int& choice) {
-  switch (choice) {
-    case 1: help(); break;
-    case 2: Add(); Display(); break;
-    case 3: xiugai(); Display(); break;
-    case 4: shanchu(); Display(); break;
-    case 5: Found(); break;
-    case 6: Display(); break;
-    case 7: paixu(); Display(); break;
-    case 8: Exit(); choice = 0; break;
-  }
-}
 
 }  // namespace
 
@@ -82,16 +14,6 @@ int main() {
     out(kAlreadyRunning);
     return 1;
   }
-  set_colors(0x9F);
-  tell_load(READ());
-  int choice = 1;
-  while (choice != 0) {
-    if (!ask_int(choice, show_main_menu)) break;
-    run(choice);
-    if (input_ended()) break;
-    press_any_key();
-  }
-  if (input_ended()) out("\n");
-  write_snapshot();
+  run_session();
   return 0;
 }
