@@ -255,23 +255,28 @@ void PtySession::send(std::string_view bytes) {
 }
 
 std::string PtySession::read_until(std::string_view marker, int timeout_ms) {
-  std::string got;
+  std::string got = std::move(pending_);
+  pending_.clear();
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (got.find(marker) == std::string::npos) {
+  size_t found;
+  while ((found = got.find(marker)) == std::string::npos) {
     pollfd fd{master_, POLLIN, 0};
     char buffer[4096];
     ssize_t n = poll(&fd, 1, ms_left(deadline)) == 1 ? ::read(master_, buffer, sizeof buffer) : 0;
     if (n <= 0) {
       ADD_FAILURE() << "no \"" << marker << "\" on the terminal; it showed:\n" << got;
-      break;
+      return got;
     }
     got.append(buffer, n);
   }
+  pending_ = got.substr(found + marker.size());
+  got.resize(found + marker.size());
   return got;
 }
 
 std::string PtySession::read_for(int ms) {
-  std::string got;
+  std::string got = std::move(pending_);
+  pending_.clear();
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   pollfd fd{master_, POLLIN, 0};
   char buffer[4096];

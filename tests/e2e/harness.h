@@ -63,8 +63,8 @@ class PtySession {
                       const std::function<void()>& in_child = {});
   ~PtySession();
   void send(std::string_view bytes);
-  // Reads until `marker` has arrived, returning what came since the last read; fails the test after
-  // `timeout_ms` without it.
+  // Reads until `marker` has arrived, returning what came since the last read up to the marker's end (the
+  // rest stays for the next read); fails the test after `timeout_ms` without it.
   std::string read_until(std::string_view marker, int timeout_ms = 5000);
   // Reads what arrives within `ms` milliseconds.
   std::string read_for(int ms);
@@ -78,6 +78,7 @@ class PtySession {
   int master_ = -1;
   pid_t pid_ = -1;
   std::string slave_name_;
+  std::string pending_;  // arrived after the marker of the last read_until
   bool reaped_ = false;
 };
 

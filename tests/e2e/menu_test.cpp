@@ -24,3 +24,76 @@ TEST(MainMenu, ListsAllRecordsAndEndsWithZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainMenu, UnknownNumbersAndNonNumbersShowTheMenuAgain) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kThree);
+  // After a listing, letters must not repeat it: the menu comes back and waits for a number.
+  Result r = run_piped(dir, "9\n-1\n6\nabc 6\n2147483648\n-2147483649\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  std::string listing = kListHead +
+                        " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
+                        " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
+                        "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n";
+  EXPECT_EQ(r.out, kMainMenu + kPressKey + kMainMenu + kPressKey + kMainMenu + listing + kPressKey + kMainMenu +
+                       kMainMenu + kMainMenu + kMainMenu + kPressKey);
+}
+
+TEST(MainMenu, EndOfInputWritesTheSnapshotAndExitsWithZero) {
+  for (const char* input : {"", "6\n", "6\n12x"}) {
+    TempDir dir;
+    dir.write("xsxxk.txt", kThree);
+    Result r = run_piped(dir, input);
+    EXPECT_EQ(r.exit_code, 0) << input;
+    EXPECT_TRUE(r.out.ends_with(kMainMenu + "\n")) << r.out;
+    EXPECT_EQ(dir.read("newstudk.txt"), kThree) << input;
+    EXPECT_EQ(dir.read("xsxxk.txt"), kThree) << input;
+  }
+}
+
+TEST(MainMenu, WithoutAStoreFileTheRegisterIsEmpty) {
+  TempDir dir;
+  Result r = run_piped(dir, "6\n0\n");
+  EXPECT_EQ(r.out, kMainMenu + kListHead + kPressKey + kMainMenu + kPressKey);
+  EXPECT_EQ(dir.read("newstudk.txt"), "");
+  EXPECT_FALSE(dir.exists("xsxxk.txt"));
+}
+
+TEST(StartUp, SaysOnceWhenTheStoreFileDoesNotLoadWhole) {
+  struct Case {
+    std::string file;
+    std::string notice;
+  } cases[] = {
+      {kThree + "1004 赵六 男 十八", "\n注意：xsxxk.txt 中有不符合格式的内容，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
+      {kThree + gbk("1004\n赵六\n"),
+       "\n注意：xsxxk.txt 的最后一条记录不完整，缺少的文字项以“-”补上，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("xsxxk.txt", c.file);
+    Result r = run_piped(dir, "0\n");
+    EXPECT_EQ(r.out, c.notice + kPressKey + kMainMenu + kPressKey);
+    EXPECT_EQ(dir.read("xsxxk.txt"), c.file);  // nothing rewrote it
+    EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
+  }
+}
+
+TEST(StartUp, ACutShortRecordIsListedAndWrittenBackWhole) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kThree + gbk("1004\n赵六\n"));
+  Result r = run_piped(dir, "7\n0\n");  // sorting saves the table
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\n 1004     赵六     -     0    -          -          -              -                   \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"),
+            record(-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn") +
+                record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
+                record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
+                record(1004, "赵六", "-", 0, "-", "-", "-", "-"));
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kThree + gbk("1004\n赵六\n"));
+}
+
+}  // namespace
