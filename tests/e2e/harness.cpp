@@ -71,6 +71,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 using Clock = std::chrono::steady_clock;
 
+// The exit code that a sanitizer report ends the program with (set through the environment), so that a
+// report fails the test even where the test expects the program to fail.
+constexpr int kSanitizerReport = 86;
+
+void expect_no_sanitizer_report(int status, const std::string& err) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerReport)
+    ADD_FAILURE() << "the program ended with a sanitizer report:\n" << err;
+}
+
 int ms_left(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? int(left) : 0;
@@ -136,7 +145,9 @@ std::string record(long num, std::string_view name, std::string_view sex, int ag
 }
 
 std::vector<std::string> environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env = {"LC_ALL=C", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  std::string sanitizer_options = "exitcode=" + std::to_string(kSanitizerReport);
+  std::vector<std::string> env = {"LC_ALL=C", "TERM=xterm", "PATH=/usr/bin:/bin",
+                                  "ASAN_OPTIONS=" + sanitizer_options, "UBSAN_OPTIONS=" + sanitizer_options};
   for (const auto& setting : extra) {
     std::string name = setting.substr(0, setting.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
@@ -199,6 +210,7 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
     if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  expect_no_sanitizer_report(status, result.err);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
@@ -298,14 +310,16 @@ termios PtySession::mode() const {
 int PtySession::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int status = 0;
-  while (!reaped_) {
-    read_for(10);  // keep the terminal drained so that the program never blocks writing
-    if (waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
-    if (!reaped_ && Clock::now() > deadline) {
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (Clock::now() > deadline) {
       ADD_FAILURE() << "the program did not end";
       kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
     }
+    read_for(10);  // keep the terminal drained so that the program never blocks writing
   }
+  reaped_ = true;
   return status;
 }
 

@@ -1,5 +1,8 @@
 // The main menu loop: its screen, its choices, and how it ends.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "harness.h"
 
@@ -94,6 +97,36 @@ TEST(StartUp, ACutShortRecordIsListedAndWrittenBackWhole) {
                 record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
                 record(1004, "赵六", "-", 0, "-", "-", "-", "-"));
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), kThree + gbk("1004\n赵六\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A save that fails (here: the file may not grow past its size) is told, keeps the old file whole and
+// leaves no temporary; the listing then shows the table as typed, not the old file.
+TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kThree);
+  rlim_t limit = kThree.size() + 10;
+  Result r = run_piped(dir, "2\n1\n1004 赵六 男 20 2002.4.4 深圳 136 zl@a.cn\n2\n0\n", {}, [limit] {
+    rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    signal(SIGXFSZ, SIG_IGN);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string failed =
+      "\n保存失败：xsxxk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" + kPressKey;
+  EXPECT_NE(r.out.find("mail：" + failed), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 1004     赵六     男    20   2002.4.4   深圳       136            zl@a.cn"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with(
+      kMainMenu + kPressKey +
+      "\n保存失败：newstudk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" + kPressKey))
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), kThree);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
 }
 
 }  // namespace
