@@ -13,15 +13,22 @@ namespace {
 
 constexpr char kA[] = "     |==========================================|\n";
 constexpr char kB[] = "     |                                          |\n";
+// The menu, line by line as it shows.
+// clang-format off
 constexpr const char* kMainMenu[] = {
     "\n\n",
-    kA, kB,
+    kA,
+    kB,
     "     |         欢迎使用青桐名册登记平台         |\n",
-    kB, kA, kB,
+    kB,
+    kA,
+    kB,
     "     |              云岚科技书院                |\n",
     kB,
     "     |          请选择你要进行的操作            |\n",
-    kB, kA, kB,
+    kB,
+    kA,
+    kB,
     "     |          1:帮助        2:添加信息        |\n",
     kB,
     "     |          3:修改信息    4:删除信息        |\n",
@@ -32,10 +39,11 @@ constexpr const char* kMainMenu[] = {
     kB,
     "     |               2019.1.05                  |\n",
     kA,
-    "\n\n   请输入您的选择: "};
+    "\n\n   请输入您的选择: ",
+};
+// clang-format on
 
-constexpr char kNotLoadedWhole[] =
-    "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为备份。";
+constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为备份。";
 
 const char* why_not_whole(Load::Status status) {
   switch (status) {
@@ -64,13 +72,28 @@ void show_main_menu() {
 void run(int& choice) {
   switch (choice) {
     case 1: help(); break;
-    case 2: Add(); Display(); break;
-    case 3: xiugai(); Display(); break;
-    case 4: shanchu(); Display(); break;
+    case 2:
+      Add();
+      Display();
+      break;
+    case 3:
+      xiugai();
+      Display();
+      break;
+    case 4:
+      shanchu();
+      Display();
+      break;
     case 5: Found(); break;
     case 6: Display(); break;
-    case 7: paixu(); Display(); break;
-    case 8: Exit(); choice = 0; break;
+    case 7:
+      paixu();
+      Display();
+      break;
+    case 8:
+      Exit();
+      choice = 0;
+      break;
   }
 }
 

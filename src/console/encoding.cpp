@@ -3,8 +3,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <clocale>
 #include <strings.h>
+#include <clocale>
 
 #include "store/scan.h"
 

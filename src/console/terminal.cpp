@@ -4,12 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kClear[] = "\x1b[H\x1b[2J";  // cursor home, erase screen
+constexpr char kClear[] = "\x1b[H\x1b[2J";   // cursor home, erase screen
 constexpr char kColors[] = "\x1b[0;%d;%dm";  // plain attributes, then text and background colour
 constexpr char kOwnColors[] = "\x1b[0m";     // the terminal's own colours back
 
@@ -82,7 +82,7 @@ bool next_key_byte(unsigned char& c) {
 void rest_of_key(unsigned char first) {
   unsigned char c;
   if (first == 0x1b) {
-    if (!next_key_byte(c)) return;  // the Esc key itself
+    if (!next_key_byte(c)) return;   // the Esc key itself
     if (c == 'O') next_key_byte(c);  // ESC O and one byte: a function key
     if (c == '[')                    // ESC [, parameters, one final byte: arrows and the like
       while (next_key_byte(c) && (c < 0x40 || c > 0x7e)) {
@@ -102,7 +102,8 @@ void rest_of_key(unsigned char first) {
 
 void init_terminal() {
   init_encoding();
-  escapes = isatty(STDOUT_FILENO) && !(std::getenv("TERM") && std::string_view(std::getenv("TERM")) == "dumb");
+  escapes =
+      isatty(STDOUT_FILENO) && !(std::getenv("TERM") && std::string_view(std::getenv("TERM")) == "dumb");
   colors = escapes && !env_set("NO_COLOR");
   keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_mode) == 0;
   screen.reserve(16384);

@@ -67,7 +67,8 @@ int scan_record(Source& in, Student& r, Scan& stop, bool& altered) {
     char* at = base + field.offset;
     if (stop == Scan::ok) {
       bool cut = false;
-      stop = field.number ? scan_int(in, *reinterpret_cast<int32_t*>(at)) : scan_word(in, at, field.room, &cut);
+      stop =
+          field.number ? scan_int(in, *reinterpret_cast<int32_t*>(at)) : scan_word(in, at, field.room, &cut);
       altered |= cut;
       if (stop == Scan::ok) {
         ++converted;
@@ -133,8 +134,8 @@ static Saved save_to(const char* name, int count) {
   size_t size = 0;
   for (int i = 0; i < count; ++i) {
     const Student& r = s[i];
-    size += std::snprintf(text + size, sizeof text - size, "%ld\n%s\n%s\n%d\n%s\n%s\n%s\n%s\n", long{r.num}, r.name,
-                          r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+    size += std::snprintf(text + size, sizeof text - size, "%ld\n%s\n%s\n%d\n%s\n%s\n%s\n%s\n", long{r.num},
+                          r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
   }
   return {replace_file(name, text, size)};
 }

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string u8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+std::string u8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
 
 std::string shown(std::string_view gbk) {
   std::string out;
@@ -41,12 +43,16 @@ TEST_F(Utf8Terminal, ShowsGbkTextAsUtf8) {
     std::string utf8;
   } cases[] = {
       {"学号 abc", u8(u8"学号 abc")},
-      {"\x80", u8(u8"€")},                   // the euro sign of CP936
-      {"\xa2\xe3", "?" "?"},                  // GB18030's euro, no character in CP936
-      {"\x95\x32\x82\x36", u8(u8"𠀀")},       // a four-byte GB18030 character
-      {"\xff" "a", "?a"},                     // no character starts with 0xFF
-      {"ab\xd1", "ab?"},                       // a character cut short at the end
-      {"\x81\x30", "?0"},                      // a four-byte character cut short
+      {"\x80", u8(u8"€")},  // the euro sign of CP936
+      {"\xa2\xe3",
+       "?"
+       "?"},                             // GB18030's euro, no character in CP936
+      {"\x95\x32\x82\x36", u8(u8"𠀀")},  // a four-byte GB18030 character
+      {"\xff"
+       "a",
+       "?a"},              // no character starts with 0xFF
+      {"ab\xd1", "ab?"},   // a character cut short at the end
+      {"\x81\x30", "?0"},  // a four-byte character cut short
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.gbk), c.utf8) << c.gbk;
 }
@@ -57,12 +63,14 @@ TEST_F(Utf8Terminal, TypedTextBecomesGbkAndInvalidBytesQuestionMarks) {
     std::string gbk;
   } cases[] = {
       {u8(u8"张三 x"), "张三 x"},
-      {u8(u8"€"), "\x80"},                   // CP936 first
-      {u8(u8"𠀀"), "\x95\x32\x82\x36"},      // GB18030 for what CP936 lacks
-      {"\xff\xfe", "??"},                     // one for one
-      {"\xe5\xbc" "a", "??a"},                // a sequence broken off
-      {"\xed\xa0\x80", "???"},                // a surrogate is no character
-      {std::string("a\0b", 3), "a?b"},        // no field can hold a zero byte
+      {u8(u8"€"), "\x80"},               // CP936 first
+      {u8(u8"𠀀"), "\x95\x32\x82\x36"},  // GB18030 for what CP936 lacks
+      {"\xff\xfe", "??"},                // one for one
+      {"\xe5\xbc"
+       "a",
+       "??a"},                          // a sequence broken off
+      {"\xed\xa0\x80", "???"},          // a surrogate is no character
+      {std::string("a\0b", 3), "a?b"},  // no field can hold a zero byte
   };
   for (const Case& c : cases) EXPECT_EQ(typed(c.utf8), c.gbk) << c.utf8;
 }
@@ -86,7 +94,9 @@ TEST(GbkTerminal, PassesGbkThroughAndChecksTypedBytes) {
     setenv("LC_ALL", "zh_CN.GBK", 1);
     init_encoding();
     bool ok = !terminal_is_utf8() && shown("学号\x80\xff") == "学号\x80\xff" &&
-              typed("张\x80\x95\x32\x82\x36\xff" "a\x81") == "张\x80\x95\x32\x82\x36?a?";
+              typed(
+                  "张\x80\x95\x32\x82\x36\xff"
+                  "a\x81") == "张\x80\x95\x32\x82\x36?a?";
     _exit(ok ? 0 : 1);
   }
   int status;

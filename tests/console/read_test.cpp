@@ -41,7 +41,9 @@ std::string with_input(const std::string& typed, const std::function<std::string
 }
 
 // Typed text from a UTF-8 terminal (the C locale), while this file's own literals are GBK.
-std::string typed_utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+std::string typed_utf8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
 
 const char* name(Scan result) {
   return result == Scan::ok ? "ok" : result == Scan::no_match ? "no_match" : "end";
@@ -76,7 +78,8 @@ TEST(ReadInt, DiscardsTheRestOfTheLineAfterANonNumber) {
       {"", 0, "end"},
       {"\n \n", 0, "end"},
   };
-  for (const Case& c : cases) EXPECT_EQ(with_input(c.typed, [&] { return all_ints(c.width); }), c.seen) << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(with_input(c.typed, [&] { return all_ints(c.width); }), c.seen) << c.typed;
 }
 
 TEST(ReadWord, LeavesTheRestOfTheLineForTheNextRead) {
@@ -101,8 +104,9 @@ TEST(ReadYesNo, OnlyTheFirstCharacterCounts) {
     int before;
     int after;
   } cases[] = {
-      {"y\n", 0, 1}, {"Yes\n", 0, 1}, {"n\n", 1, 0}, {"No\n", 1, 0}, {"x\n", 1, 1},
-      {"x\n", 0, 0}, {"1\n", 0, 0},   {"\xe6\x98\xaf\n", 1, 1}, {"  \n\n N", 1, 0},
+      {"y\n", 0, 1},      {"Yes\n", 0, 1}, {"n\n", 1, 0}, {"No\n", 1, 0},
+      {"x\n", 1, 1},      {"x\n", 0, 0},   {"1\n", 0, 0}, {"\xe6\x98\xaf\n", 1, 1},
+      {"  \n\n N", 1, 0},
   };
   for (const Case& c : cases) {
     std::string seen = with_input(c.typed, [&] {
@@ -112,11 +116,12 @@ TEST(ReadYesNo, OnlyTheFirstCharacterCounts) {
     });
     EXPECT_EQ(seen, "1" + std::to_string(c.after)) << c.typed;
   }
-  EXPECT_EQ(with_input("", [] {
-              int flag = 1;
-              std::string read = std::to_string(read_yes_no(flag));
-              return read + std::to_string(flag) + std::to_string(input_ended());
-            }),
+  EXPECT_EQ(with_input("",
+                       [] {
+                         int flag = 1;
+                         std::string read = std::to_string(read_yes_no(flag));
+                         return read + std::to_string(flag) + std::to_string(input_ended());
+                       }),
             "011");
 }
 
@@ -127,11 +132,12 @@ TEST(AskInt, ShowsTheQuestionAgainUntilANumberComes) {
     return std::to_string(got) + " " + std::to_string(value) + " " + std::to_string(shown);
   });
   EXPECT_EQ(seen, "1 42 3");
-  EXPECT_EQ(with_input("x\n", [] {
-              int shown = 0, value = 0;
-              std::string got = std::to_string(ask_int(value, [&] { ++shown; }));
-              return got + std::to_string(shown);
-            }),
+  EXPECT_EQ(with_input("x\n",
+                       [] {
+                         int shown = 0, value = 0;
+                         std::string got = std::to_string(ask_int(value, [&] { ++shown; }));
+                         return got + std::to_string(shown);
+                       }),
             "02");
 }
 

@@ -16,8 +16,9 @@ TEST(GbkTerminal, ShowsAndStoresGbkBytesUnchanged) {
                        {"LOCPATH=" + locales, "LC_ALL=zh_CN.GBK"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.starts_with(gbk(kMainMenu))) << utf8(r.out);
-  EXPECT_NE(r.out.find(gbk(" 7        张") + rare + gbk("   男    18   b          a          t              m"
-                                                      "                   \n")),
+  EXPECT_NE(r.out.find(gbk(" 7        张") + rare +
+                       gbk("   男    18   b          a          t              m"
+                           "                   \n")),
             std::string::npos)
       << utf8(r.out);
   EXPECT_EQ(dir.read("xsxxk.txt"), "7\n" + gbk("张") + rare + "\n" + gbk("男\n18\nb\na\nt\nm\n"));

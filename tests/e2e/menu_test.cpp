@@ -17,11 +17,12 @@ TEST(MainMenu, ListsAllRecordsAndEndsWithZero) {
   dir.write("xsxxk.txt", kThree);
   Result r = run_piped(dir, "6\n0\n");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kMainMenu + kListHead +
-                       " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
-                       " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
-                       "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n" +
-                       kPressKey + kMainMenu + kPressKey);
+  EXPECT_EQ(r.out,
+            kMainMenu + kListHead +
+                " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
+                " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
+                "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n" +
+                kPressKey + kMainMenu + kPressKey);
   EXPECT_EQ(dir.read("newstudk.txt"), kThree);
   EXPECT_EQ(dir.read("xsxxk.txt"), kThree);
 }
@@ -36,12 +37,13 @@ TEST(MainMenu, UnknownNumbersAndNonNumbersShowTheMenuAgain) {
   // After a listing, letters must not repeat it: the menu comes back and waits for a number.
   Result r = run_piped(dir, "9\n-1\n6\nabc 6\n2147483648\n-2147483649\n0\n");
   EXPECT_EQ(r.exit_code, 0);
-  std::string listing = kListHead +
-                        " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
-                        " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
-                        "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n";
-  EXPECT_EQ(r.out, kMainMenu + kPressKey + kMainMenu + kPressKey + kMainMenu + listing + kPressKey + kMainMenu +
-                       kMainMenu + kMainMenu + kMainMenu + kPressKey);
+  std::string listing =
+      kListHead +
+      " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
+      " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
+      "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n";
+  EXPECT_EQ(r.out, kMainMenu + kPressKey + kMainMenu + kPressKey + kMainMenu + listing + kPressKey +
+                       kMainMenu + kMainMenu + kMainMenu + kMainMenu + kPressKey);
 }
 
 TEST(MainMenu, EndOfInputWritesTheSnapshotAndExitsWithZero) {
@@ -69,9 +71,11 @@ TEST(StartUp, SaysOnceWhenTheStoreFileDoesNotLoadWhole) {
     std::string file;
     std::string notice;
   } cases[] = {
-      {kThree + "1004 赵六 男 十八", "\n注意：xsxxk.txt 中有不符合格式的内容，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
+      {kThree + "1004 赵六 男 十八",
+       "\n注意：xsxxk.txt 中有不符合格式的内容，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
       {kThree + gbk("1004\n赵六\n"),
-       "\n注意：xsxxk.txt 的最后一条记录不完整，缺少的文字项以“-”补上，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
+       "\n注意：xsxxk.txt 的最后一条记录不完整，缺少的文字项以“-”补上，已读入 4 "
+       "条记录；原文件将在第一次保存前另存为备份。"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -88,8 +92,10 @@ TEST(StartUp, ACutShortRecordIsListedAndWrittenBackWhole) {
   dir.write("xsxxk.txt", kThree + gbk("1004\n赵六\n"));
   Result r = run_piped(dir, "7\n0\n");  // sorting saves the table
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("\n 1004     赵六     -     0    -          -          -              -                   \n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "\n 1004     赵六     -     0    -          -          -              -                   \n"),
+      std::string::npos)
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"),
             record(-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn") +
@@ -123,7 +129,8 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
       << r.out;
   EXPECT_TRUE(r.out.ends_with(
       kMainMenu + kPressKey +
-      "\n保存失败：newstudk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" + kPressKey))
+      "\n保存失败：newstudk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" +
+      kPressKey))
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), kThree);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});

@@ -16,20 +16,36 @@ namespace {
 }  // namespace
 
 extern "C" {
-pid_t fork() { refuse(); }
-pid_t vfork() { refuse(); }
-int execve(const char*, char* const[], char* const[]) { refuse(); }
-int execv(const char*, char* const[]) { refuse(); }
-int execvp(const char*, char* const[]) { refuse(); }
-int execvpe(const char*, char* const[], char* const[]) { refuse(); }
-int posix_spawn(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const[],
-                char* const[]) {
+pid_t fork() {
   refuse();
 }
-int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const[],
-                 char* const[]) {
+pid_t vfork() {
   refuse();
 }
-int system(const char*) { refuse(); }
-FILE* popen(const char*, const char*) { refuse(); }
+int execve(const char*, char* const[], char* const[]) {
+  refuse();
+}
+int execv(const char*, char* const[]) {
+  refuse();
+}
+int execvp(const char*, char* const[]) {
+  refuse();
+}
+int execvpe(const char*, char* const[], char* const[]) {
+  refuse();
+}
+int posix_spawn(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                char* const[], char* const[]) {
+  refuse();
+}
+int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                 char* const[], char* const[]) {
+  refuse();
+}
+int system(const char*) {
+  refuse();
+}
+FILE* popen(const char*, const char*) {
+  refuse();
+}
 }

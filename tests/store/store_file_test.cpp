@@ -39,8 +39,8 @@ class StoreFile : public testing::Test {
     std::string text;
     for (int i = 0; i < N; ++i) {
       const Student& r = s[i];
-      text += std::to_string(r.num) + "|" + r.name + "|" + r.sex + "|" + std::to_string(r.age) + "|" + r.birth +
-              "|" + r.addr + "|" + r.tel + "|" + r.mail + "\n";
+      text += std::to_string(r.num) + "|" + r.name + "|" + r.sex + "|" + std::to_string(r.age) + "|" +
+              r.birth + "|" + r.addr + "|" + r.tel + "|" + r.mail + "\n";
     }
     return text;
   }
@@ -68,7 +68,8 @@ TEST_F(StoreFile, LoadsAndSavesTheEightLineForm) {
 
 TEST_F(StoreFile, BlankSeparatedAndCrlfFilesLoadTheSameAndAreWrittenBackWithLf) {
   for (const std::string& text : {
-           std::string("1001 张三 男 18 2001.1.1 北京 13800000000 zs@a.cn -2 李四 女 -19 2000.2.2 上海 139 ls@a.cn"),
+           std::string(
+               "1001 张三 男 18 2001.1.1 北京 13800000000 zs@a.cn -2 李四 女 -19 2000.2.2 上海 139 ls@a.cn"),
            std::string("1001\r\n张三\r\n男\r\n18\r\n2001.1.1\r\n北京\r\n13800000000\r\nzs@a.cn\r\n"
                        "-2\t李四 女\r\n\r\n-19 2000.2.2\n上海\r\n139\r\nls@a.cn\r\n\r\n"),
        }) {
@@ -105,7 +106,8 @@ TEST_F(StoreFile, DamagedFilesLoadWhatFitsAndSaveWhatLoadsBack) {
       {kTwo + "1003\n", Load::cut_short, 3, "1003|-|-|0|-|-|-|-\n"},
       {kTwo + "abc 王五 男 20 b a t m\n", Load::misfit, 2, "-2|李四|女|-19|2000.2.2|上海|139|ls@a.cn\n"},
       {kTwo + "1003 王五 男 二十 b a t m\n", Load::misfit, 3, "1003|王五|男|0|-|-|-|-\n"},
-      {kTwo + "99999999999 王五 男 20 b a t m\n", Load::misfit, 2, "-2|李四|女|-19|2000.2.2|上海|139|ls@a.cn\n"},
+      {kTwo + "99999999999 王五 男 20 b a t m\n", Load::misfit, 2,
+       "-2|李四|女|-19|2000.2.2|上海|139|ls@a.cn\n"},
       {forty + "40 n s 1 b a t m\n", Load::too_many, 40, "39|n|s|1|b|a|t|m\n"},
       {forty + "\n\n  \n", Load::whole, 40, "39|n|s|1|b|a|t|m\n"},
       {"1 欧阳诸葛司马 性别不明 1 1234567890 地址地址地址 123456789012345 "
