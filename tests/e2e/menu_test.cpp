@@ -137,3 +137,29 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The listing shows the store file as it is now, into at most 40 slots, and leaves the count as it was.
+TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
+  TempDir dir;
+  dir.write("xsxxk.txt", record(1, "张三", "男", 18, "b", "a", "t", "m"));
+  PtySession pty(dir);
+  pty.read_until("请输入您的选择: ");
+  std::string changed;
+  for (int i = 100; i < 145; ++i) changed += record(i, "李四", "女", 19, "b", "a", "t", "m");
+  dir.write("xsxxk.txt", changed);  // changed behind the program's back, by an editor say
+  pty.send("6\n");
+  std::string listing = pty.read_until("按任意键继续！");
+  EXPECT_NE(listing.find(" 139 "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(" 140 "), std::string::npos) << listing;
+  pty.send("k");
+  pty.read_until("请输入您的选择: ");
+  pty.send("0\n");
+  pty.read_until("按任意键继续！");
+  pty.send("k");
+  pty.wait();
+  EXPECT_EQ(dir.read("newstudk.txt"), record(100, "李四", "女", 19, "b", "a", "t", "m"));
+}
+
+}  // namespace
