@@ -13,8 +13,8 @@ constexpr char kRow1[] = "      |    1.学号       2.姓名      |\n";
 constexpr char kRow2[] = "      |   3.性别       4.年龄       |\n";
 constexpr char kRow3[] = "      |    5.出生日期   6.地址      |\n";
 constexpr char kCancel[] = "      |          7.取消             |\n";
-constexpr const char* kMenu[] = {kBorder, kBorder, kTitle, kBorder, kRow1,   kBorder,
-                                 kRow2,   kBorder, kRow3,  kBorder, kCancel, kBorder, kBorder};
+constexpr const char* kMenu[] = {kBorder, kBorder, kTitle,  kBorder, kRow1,   kBorder, kRow2,
+                                 kBorder, kRow3,   kBorder, kCancel, kBorder, kBorder};
 constexpr char kChoose[] = "请选择想要查询的项目1-7：";
 constexpr int kLeave = 7;
 
@@ -23,7 +23,8 @@ struct Query {
   Key word;
 };
 
-// A key is compared with the whole field, byte for byte.
+// A key is compared with the whole field, byte for byte; it is never cut to the field's room first, so a
+// longer key never matches.
 bool same(const char* field, const Query& q) { return std::strcmp(field, q.word.text) == 0; }
 
 struct SearchKey {
@@ -45,6 +46,13 @@ constexpr char kColumns[] = "  学号    姓名    性别  年龄  出生年月 
 constexpr char kNoMatch[] = "\n\n查无此人！\n是否继续查询：(Y/N)";
 constexpr char kAgain[] = "是否继续查询：(Y/N)";
 
+// Shows the key's prompt and reads the key as its field is typed; false at the end of input.
+bool read_key(const SearchKey& key, Query& query) {
+  if (key.number) return ask_int(query.number, [&key] { out(key.prompt); });
+  out(key.prompt);
+  return read_word(query.word.text, sizeof query.word.text);
+}
+
 void show_menu() {
   clear_screen();
   out(kTop);
@@ -58,7 +66,7 @@ void Found() {
   set_colors(0xCF);
   int more = 1;
   while (more == 1) {
-    bool head_shown = false;  // also: something matched
+    bool head_shown = false;  // the head stands before the first match, so it also means a match was found
     int choice;
     if (!ask_int(choice, show_menu)) return;
     if (choice == kLeave) {
@@ -67,10 +75,8 @@ void Found() {
     }
     if (choice < 1 || choice > 6) continue;
     const SearchKey& key = kKeys[choice - 1];
-    Query query;
-    bool typed = key.number ? ask_int(query.number, [&key] { out(key.prompt); })
-                            : (out(key.prompt), read_word(query.word.text, sizeof query.word.text));
-    if (!typed) return;
+    Query query{};
+    if (!read_key(key, query)) return;
     for (int i = 0; i < N; ++i) {
       if (!key.matches(s[i], query)) continue;
       if (!head_shown) {

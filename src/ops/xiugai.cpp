@@ -22,22 +22,26 @@ constexpr char kNamePrompt[] = "请输入要修改的学生姓名：";
 
 constexpr char kTop[] = "\n\n";
 constexpr char kF[] = "      |=======================================|\n";
-constexpr const char* kFieldMenuByNumber[] = {
-    kF, "      |          请选择要修改的项目：         |\n",
-    kF, "      |         1.性别       2.年龄           |\n",
-    kF, "      |         3.出生日期   4.地址           |\n",
-    kF, "      |         5.电话号码   6.mail           |\n",
-    kF, "      |                7.取消                 |\n",
-    kF};
+constexpr const char* kFieldMenuByNumber[] = {kF, "      |          请选择要修改的项目：         |\n",
+                                              kF, "      |         1.性别       2.年龄           |\n",
+                                              kF, "      |         3.出生日期   4.地址           |\n",
+                                              kF, "      |         5.电话号码   6.mail           |\n",
+                                              kF, "      |                7.取消                 |\n",
+                                              kF};
 constexpr char kG[] = "      |============================|\n";
-constexpr const char* kFieldMenuByName[] = {
-    kG, kG, "      |     请选择要修改的项目：   |\n",
-    kG,     "      |    1.性别       2.年龄     |\n",
-    kG,     "      |    3.出生日期   4.地址     |\n",
-    kG,     "      |    5.电话号码   6.mail     |\n",
-    kG,     "      |           7.取消           |\n",
-    "      |============================\n",
-    "      |===========================|\n"};
+constexpr const char* kFieldMenuByName[] = {kG,
+                                            kG,
+                                            "      |     请选择要修改的项目：   |\n",
+                                            kG,
+                                            "      |    1.性别       2.年龄     |\n",
+                                            kG,
+                                            "      |    3.出生日期   4.地址     |\n",
+                                            kG,
+                                            "      |    5.电话号码   6.mail     |\n",
+                                            kG,
+                                            "      |           7.取消           |\n",
+                                            "      |============================\n",
+                                            "      |===========================|\n"};
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
 constexpr int kDone = 7;
 
@@ -82,28 +86,24 @@ void show_whom_menu() {
 // Reads the new value of field menu choice 1 to 6 straight into r; false at the end of input.
 bool read_change(Student& r, int choice) {
   const Change& change = kChanges[choice - 1];
-  char* field = reinterpret_cast<char*>(&r) + change.offset;
   if (change.room == 0) return ask_int(r.age, [&change] { out(change.prompt); });
   out(change.prompt);
-  return read_word(field, change.room);
+  return read_word(reinterpret_cast<char*>(&r) + change.offset, change.room);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
 bool edit(Student& r, const Variant& variant, int& back_to_menu) {
+  auto show_field_menu = [&variant] {
+    clear_screen();
+    out(kTop);
+    for (size_t i = 0; i < variant.field_menu_lines; ++i) out(variant.field_menu[i]);
+    out(kChooseField);
+  };
   int more_edits = 1;
   while (more_edits == 1) {
     int choice;
-    auto show_field_menu = [&variant] {
-      clear_screen();
-      out(kTop);
-      for (size_t i = 0; i < variant.field_menu_lines; ++i) out(variant.field_menu[i]);
-      out(kChooseField);
-    };
     if (!ask_int(choice, show_field_menu)) return false;
-    if (choice == kDone) {
-      more_edits = 0;
-      break;
-    }
+    if (choice == kDone) break;  // nothing is shown or saved
     if (choice >= 1 && choice <= 6 && !read_change(r, choice)) return false;
     out(variant.after_change);
     outf(kModifyRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
