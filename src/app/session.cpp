@@ -65,7 +65,7 @@ void tell_load(const Load& load) {
 
 void show_main_menu() {
   clear_screen();
-  for (const char* line : kMainMenu) out(line);
+  out_lines(kMainMenu);
 }
 
 // Runs what a menu choice stands for; 8 ends the loop after its farewell.

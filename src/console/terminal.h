@@ -4,12 +4,17 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 
 // Sets up encoding, escapes and the restoring of the terminal at every way out. Call once, first.
 void init_terminal();
 
 void out(const char* gbk, size_t size);
 inline void out(const char* gbk) { out(gbk, std::strlen(gbk)); }
+// The lines of a screen, in order.
+inline void out_lines(std::span<const char* const> lines) {
+  for (const char* line : lines) out(line);
+}
 // printf-style output of one formatted line of GBK text (at most 511 bytes).
 void outf(const char* format, ...);
 

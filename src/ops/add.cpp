@@ -29,10 +29,9 @@ constexpr char kYesNo[] = "     |     1.是         2.否    |\n";
 constexpr const char* kMoreBox[] = {kBorder, kSide, kAskMore, kSide, kYesNo, kSide, kBorder};
 constexpr char kChoose[] = "  请选择1-2：";
 
-template <size_t n>
-void show_box(const char* const (&lines)[n]) {
+void show_box(std::span<const char* const> lines) {
   clear_screen();
-  for (const char* line : lines) out(line);
+  out_lines(lines);
 }
 
 // Reads the eight fields straight into r; false when the input ends first.

@@ -13,8 +13,23 @@ constexpr char kRow1[] = "      |    1.学号       2.姓名      |\n";
 constexpr char kRow2[] = "      |   3.性别       4.年龄       |\n";
 constexpr char kRow3[] = "      |    5.出生日期   6.地址      |\n";
 constexpr char kCancel[] = "      |          7.取消             |\n";
-constexpr const char* kMenu[] = {kBorder, kBorder, kTitle,  kBorder, kRow1,   kBorder, kRow2,
-                                 kBorder, kRow3,   kBorder, kCancel, kBorder, kBorder};
+// clang-format off
+constexpr const char* kMenu[] = {
+    kBorder,
+    kBorder,
+    kTitle,
+    kBorder,
+    kRow1,
+    kBorder,
+    kRow2,
+    kBorder,
+    kRow3,
+    kBorder,
+    kCancel,
+    kBorder,
+    kBorder,
+};
+// clang-format on
 constexpr char kChoose[] = "请选择想要查询的项目1-7：";
 constexpr int kLeave = 7;
 
@@ -56,7 +71,7 @@ bool read_key(const SearchKey& key, Query& query) {
 void show_menu() {
   clear_screen();
   out(kTop);
-  for (const char* line : kMenu) out(line);
+  out_lines(kMenu);
   out(kChoose);
 }
 

@@ -1,6 +1,5 @@
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "console/read.h"
 #include "console/terminal.h"
@@ -22,26 +21,39 @@ constexpr char kNamePrompt[] = "请输入要修改的学生姓名：";
 
 constexpr char kTop[] = "\n\n";
 constexpr char kF[] = "      |=======================================|\n";
-constexpr const char* kFieldMenuByNumber[] = {kF, "      |          请选择要修改的项目：         |\n",
-                                              kF, "      |         1.性别       2.年龄           |\n",
-                                              kF, "      |         3.出生日期   4.地址           |\n",
-                                              kF, "      |         5.电话号码   6.mail           |\n",
-                                              kF, "      |                7.取消                 |\n",
-                                              kF};
+// clang-format off
+constexpr const char* kFieldMenuByNumber[] = {
+    kF,
+    "      |          请选择要修改的项目：         |\n",
+    kF,
+    "      |         1.性别       2.年龄           |\n",
+    kF,
+    "      |         3.出生日期   4.地址           |\n",
+    kF,
+    "      |         5.电话号码   6.mail           |\n",
+    kF,
+    "      |                7.取消                 |\n",
+    kF,
+};
+// clang-format on
 constexpr char kG[] = "      |============================|\n";
-constexpr const char* kFieldMenuByName[] = {kG,
-                                            kG,
-                                            "      |     请选择要修改的项目：   |\n",
-                                            kG,
-                                            "      |    1.性别       2.年龄     |\n",
-                                            kG,
-                                            "      |    3.出生日期   4.地址     |\n",
-                                            kG,
-                                            "      |    5.电话号码   6.mail     |\n",
-                                            kG,
-                                            "      |           7.取消           |\n",
-                                            "      |============================\n",
-                                            "      |===========================|\n"};
+// clang-format off
+constexpr const char* kFieldMenuByName[] = {
+    kG,
+    kG,
+    "      |     请选择要修改的项目：   |\n",
+    kG,
+    "      |    1.性别       2.年龄     |\n",
+    kG,
+    "      |    3.出生日期   4.地址     |\n",
+    kG,
+    "      |    5.电话号码   6.mail     |\n",
+    kG,
+    "      |           7.取消           |\n",
+    "      |============================\n",
+    "      |===========================|\n",
+};
+// clang-format on
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
 constexpr int kDone = 7;
 
@@ -65,21 +77,19 @@ constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其
 constexpr char kBackToMenu[] = "是否返回修改其他数据：(Y/N)";
 
 struct Variant {
-  const char* const* field_menu;
-  size_t field_menu_lines;
+  std::span<const char* const> field_menu;
   const char* after_change;
   const char* no_match;
 };
 constexpr Variant kVariants[] = {
-    {kFieldMenuByNumber, std::size(kFieldMenuByNumber), "修改后数据如下：\n",
+    {kFieldMenuByNumber, "修改后数据如下：\n",
      "\n\n对不起！您查询的数据不存在！\n是否返回菜单继续选择修改：(Y/N)"},
-    {kFieldMenuByName, std::size(kFieldMenuByName), "修改后如下：\n",
-     "\n\t对不起！您查询的数据不存在！\n是否返回菜单继续选择修改：(Y/N)"},
+    {kFieldMenuByName, "修改后如下：\n", "\n\t对不起！您查询的数据不存在！\n是否返回菜单继续选择修改：(Y/N)"},
 };
 
 void show_whom_menu() {
   clear_screen();
-  for (const char* line : kWhomMenu) out(line);
+  out_lines(kWhomMenu);
   out(kChoose);
 }
 
@@ -96,7 +106,7 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
   auto show_field_menu = [&variant] {
     clear_screen();
     out(kTop);
-    for (size_t i = 0; i < variant.field_menu_lines; ++i) out(variant.field_menu[i]);
+    out_lines(variant.field_menu);
     out(kChooseField);
   };
   int more_edits = 1;
