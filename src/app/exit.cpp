@@ -5,6 +5,7 @@ namespace {
 
 constexpr char kB[] = "     |                                       |\n";
 // The top border has no left-hand bar.
+// clang-format off
 constexpr const char* kFarewell[] = {
     "     ========================================|\n",
     kB,
@@ -16,12 +17,14 @@ constexpr const char* kFarewell[] = {
     kB,
     "     |        云岚科技书院甲组0417           |\n",
     kB,
-    "     |=======================================|\n"};
+    "     |=======================================|\n",
+};
+// clang-format on
 
 }  // namespace
 
 void Exit() {
   set_colors(0x3F);
   clear_screen();
-  for (const char* line : kFarewell) out(line);
+  out_lines(kFarewell);
 }

@@ -10,7 +10,16 @@ namespace {
 
 constexpr char kD[] = "     |===========================|\n";
 constexpr char kE[] = "     |              |            |\n";
-constexpr const char* kMenu[] = {kD, "     |          删除方式         |\n", kE, "     |    1:学号    |   2:姓名   |\n", kE, kD};
+// clang-format off
+constexpr const char* kMenu[] = {
+    kD,
+    "     |          删除方式         |\n",
+    kE,
+    "     |    1:学号    |   2:姓名   |\n",
+    kE,
+    kD,
+};
+// clang-format on
 constexpr char kChooseKind[] = "请选择删除的类型1-2：";
 constexpr int kByNumber = 1, kByName = 2;
 
@@ -24,8 +33,18 @@ constexpr char kMore[] = "是否继续删除【Y/N】";
 constexpr char kNothingFound[] = "没有找到要删除的信息！是否继续删除【Y/N】：";
 
 void show_menu() {
-  for (const char* line : kMenu) out(line);
+  out_lines(kMenu);
   out(kChooseKind);
+}
+
+// Asks for the number or the name that a deletion of `kind` looks for; false at the end of input.
+bool read_key(int kind, int& number, Key& name) {
+  if (kind == kByName) {
+    out(kNamePrompt);
+    return read_word(name.text, sizeof name.text);
+  }
+  auto ask = [] { out(kNumberPrompt); };
+  return ask_int(number, ask, kNumberWidth);
 }
 
 }  // namespace
@@ -38,11 +57,9 @@ void shanchu() {
     int kind;
     if (!ask_int(kind, show_menu)) break;
     if (kind != kByNumber && kind != kByName) continue;
-    int number;
-    Key name;
-    bool typed = kind == kByNumber ? ask_int(number, [] { out(kNumberPrompt); }, kNumberWidth)
-                                   : (out(kNamePrompt), read_word(name.text, sizeof name.text));
-    if (!typed) break;
+    int number = 0;
+    Key name{};
+    if (!read_key(kind, number, name)) break;
     // Only the first match goes in one turn.
     Student* match = std::find_if(s, s + N, [&](const Student& r) {
       return kind == kByNumber ? r.num == number : std::strcmp(r.name, name.text) == 0;
