@@ -8,8 +8,8 @@
 namespace {
 
 struct TypedSource : Source {
-  std::string text;   // typed input as GBK text
-  char pending[8];    // the start of a character whose other bytes are still to come
+  std::string text;  // typed input as GBK text
+  char pending[8];   // the start of a character whose other bytes are still to come
   size_t pending_size = 0;
   bool ended = false;
 };
@@ -59,7 +59,9 @@ Scan read_int(int& value, int width) {
   return result;
 }
 
-bool read_word(char* dst, size_t room) { return scan_word(input(), dst, room) == Scan::ok; }
+bool read_word(char* dst, size_t room) {
+  return scan_word(input(), dst, room) == Scan::ok;
+}
 
 bool read_yes_no(int& flag) {
   char answer[2];
@@ -69,4 +71,23 @@ bool read_yes_no(int& flag) {
   return true;
 }
 
-bool input_ended() { return input().ended && input().pos == input().end; }
+bool ask_number(const char* prompt, int& value, int width) {
+  return ask_int(value, [prompt] { out(prompt); }, width);
+}
+
+bool ask_word(const char* prompt, char* dst, size_t room) {
+  out(prompt);
+  return read_word(dst, room);
+}
+
+bool input_ended() {
+  return input().ended && input().pos == input().end;
+}
+
+void restart_input() {
+  TypedSource& typed = input();
+  typed.text.clear();
+  typed.pos = typed.end = typed.text.data();
+  typed.pending_size = 0;
+  typed.ended = false;
+}

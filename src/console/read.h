@@ -20,6 +20,10 @@ bool read_yes_no(int& flag);
 // True once standard input has ended: every screen then leaves the way its own exit does.
 bool input_ended();
 
+// Forgets what was typed and that the input ended, so that standard input is read afresh: for runs of
+// many inputs in one process (the fuzz targets).
+void restart_input();
+
 // Shows a question and reads a decimal integer for it, showing it again for as long as the answer is no
 // number. False at the end of input.
 template <class Show>
@@ -30,6 +34,12 @@ bool ask_int(int& value, Show show, int width = 0) {
     if (result != Scan::no_match) return result == Scan::ok;
   }
 }
+
+// Shows `prompt` and reads a decimal integer for it, showing the prompt again after a non-number.
+bool ask_number(const char* prompt, int& value, int width = 0);
+
+// Shows `prompt` and reads one word for it into `room` bytes; false at the end of input.
+bool ask_word(const char* prompt, char* dst, size_t room);
 
 // A typed key compared with a field: it has room for more than any field holds, so a key longer than its
 // field is kept longer and never matches.

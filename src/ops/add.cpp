@@ -36,14 +36,10 @@ void show_box(std::span<const char* const> lines) {
 
 // Reads the eight fields straight into r; false when the input ends first.
 bool read_record(Student& r) {
-  auto word = [](const char* prompt, char* field, size_t room) {
-    out(prompt);
-    return read_word(field, room);
-  };
-  auto number = [](const char* prompt, int32_t& field) { return ask_int(field, [prompt] { out(prompt); }); };
-  return number(kNumber, r.num) && word(kName, r.name, sizeof r.name) && word(kSex, r.sex, sizeof r.sex) &&
-         number(kAge, r.age) && word(kBirth, r.birth, sizeof r.birth) && word(kAddr, r.addr, sizeof r.addr) &&
-         word(kTel, r.tel, sizeof r.tel) && word(kMail, r.mail, sizeof r.mail);
+  return ask_number(kNumber, r.num) && ask_word(kName, r.name, sizeof r.name) &&
+         ask_word(kSex, r.sex, sizeof r.sex) && ask_number(kAge, r.age) &&
+         ask_word(kBirth, r.birth, sizeof r.birth) && ask_word(kAddr, r.addr, sizeof r.addr) &&
+         ask_word(kTel, r.tel, sizeof r.tel) && ask_word(kMail, r.mail, sizeof r.mail);
 }
 
 }  // namespace

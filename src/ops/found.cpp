@@ -63,9 +63,8 @@ constexpr char kAgain[] = "是否继续查询：(Y/N)";
 
 // Shows the key's prompt and reads the key as its field is typed; false at the end of input.
 bool read_key(const SearchKey& key, Query& query) {
-  if (key.number) return ask_int(query.number, [&key] { out(key.prompt); });
-  out(key.prompt);
-  return read_word(query.word.text, sizeof query.word.text);
+  return key.number ? ask_number(key.prompt, query.number)
+                    : ask_word(key.prompt, query.word.text, sizeof query.word.text);
 }
 
 void show_menu() {

@@ -39,12 +39,8 @@ void show_menu() {
 
 // Asks for the number or the name that a deletion of `kind` looks for; false at the end of input.
 bool read_key(int kind, int& number, Key& name) {
-  if (kind == kByName) {
-    out(kNamePrompt);
-    return read_word(name.text, sizeof name.text);
-  }
-  auto ask = [] { out(kNumberPrompt); };
-  return ask_int(number, ask, kNumberWidth);
+  return kind == kByName ? ask_word(kNamePrompt, name.text, sizeof name.text)
+                         : ask_number(kNumberPrompt, number, kNumberWidth);
 }
 
 }  // namespace

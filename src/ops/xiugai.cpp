@@ -96,9 +96,8 @@ void show_whom_menu() {
 // Reads the new value of field menu choice 1 to 6 straight into r; false at the end of input.
 bool read_change(Student& r, int choice) {
   const Change& change = kChanges[choice - 1];
-  if (change.room == 0) return ask_int(r.age, [&change] { out(change.prompt); });
-  out(change.prompt);
-  return read_word(reinterpret_cast<char*>(&r) + change.offset, change.room);
+  if (change.room == 0) return ask_number(change.prompt, r.age);
+  return ask_word(change.prompt, reinterpret_cast<char*>(&r) + change.offset, change.room);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
@@ -142,8 +141,8 @@ void xiugai() {
     const Variant& variant = kVariants[whom - 1];
     int number;
     Key name;
-    bool typed = whom == kByNumber ? ask_int(number, [] { out(kNumberPrompt); })
-                                   : (out(kNamePrompt), read_word(name.text, sizeof name.text));
+    bool typed = whom == kByNumber ? ask_number(kNumberPrompt, number)
+                                   : ask_word(kNamePrompt, name.text, sizeof name.text);
     if (!typed) return;
     bool found = false;
     for (int i = 0; i < N; ++i) {
