@@ -112,6 +112,7 @@ void init_terminal() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int signal : kWayOut) sigaction(signal, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a screen that nobody reads any more must not end the run before it saves
 }
 
 void out(const char* gbk, size_t size) { to_terminal(gbk, size, screen); }

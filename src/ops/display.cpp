@@ -17,9 +17,13 @@ void print_list_row(const Student& r) {
 
 void Display() {
   set_colors(0x9F);
-  // The listing shows the file afresh; after a failed save the file lacks what was typed, so the table
-  // is shown as it is instead of being reloaded from it.
-  int rows = store_in_sync() ? load_records(s, STORE_CAPACITY).count : N;
+  // The listing shows the file afresh. After a failed save the file lacks what was typed, and a file whose
+  // mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
+  int rows = N;
+  if (store_in_sync()) {
+    Load reload = load_records(s, STORE_CAPACITY);
+    if (reload.status != Load::unreadable) rows = reload.count;
+  }
   clear_screen();
   out(kHead);
   out(kHeadRule);

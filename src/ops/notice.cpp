@@ -9,7 +9,8 @@
 namespace {
 
 constexpr char kPressAnyKey[] = "\n\n按任意键继续！\n";
-constexpr char kSaveFailed[] = "\n保存失败：%s 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
+constexpr char kSaveFailed[] = "\n保存失败：xsxxk.txt 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
+constexpr char kSnapshotFailed[] = "\n保存失败：newstudk.txt 未能写入（%s）。";
 
 const char* reason(int error) {
   switch (error) {
@@ -25,10 +26,10 @@ const char* reason(int error) {
   }
 }
 
-void tell_failure(const char* file, Saved saved) {
+void tell_failure(const char* format, Saved saved) {
   if (saved) return;
   char line[256];
-  std::snprintf(line, sizeof line, kSaveFailed, file, reason(saved.error));
+  std::snprintf(line, sizeof line, format, reason(saved.error));
   tell(line);
 }
 
@@ -44,6 +45,10 @@ void tell(const char* line) {
   press_any_key();
 }
 
-void save_table(int count) { tell_failure(kStoreFile, SAVE(count)); }
+void save_table(int count) { tell_failure(kSaveFailed, SAVE(count)); }
 
-void write_snapshot() { tell_failure(kSnapshotFile, WRITE()); }
+void write_snapshot() {
+  // What the store file lacks after a failed save gets one more try before the run ends with it.
+  if (!store_in_sync()) save_table(N);
+  tell_failure(kSnapshotFailed, WRITE());
+}

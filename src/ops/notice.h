@@ -11,5 +11,6 @@ void tell(const char* line);
 // Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is.
 void save_table(int count);
 
-// Writes the exit snapshot; a failure is told.
+// At the end of a run: saves the table again if its last save failed, then writes the exit snapshot; a
+// failure is told.
 void write_snapshot();

@@ -58,8 +58,9 @@ static int write_temp(const std::string& temp, const std::string& target, const 
   bool keep_mode = stat(target.c_str(), &old) == 0;
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
-  int error = write_all(fd, data, size);
-  if (!error && keep_mode && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  // The old file's bits come first, so that what it keeps private is never readable in the temporary.
+  int error = keep_mode && fchmod(fd, old.st_mode & 07777) != 0 ? errno : 0;
+  if (!error) error = write_all(fd, data, size);
   if (!error && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
   return error;

@@ -55,7 +55,6 @@ constexpr Field kFields[] = {
     {false, offsetof(Student, tel), sizeof Student::tel},
     {false, offsetof(Student, mail), sizeof Student::mail},
 };
-constexpr int kFieldCount = sizeof kFields / sizeof kFields[0];
 
 // Scans one record into r. Returns how many fields were converted and sets `stop` to why scanning ended
 // early (the end of the file or a misfit); a field that was not converted is zero or kMissingWord.
@@ -107,8 +106,9 @@ Load load_records(Student* slots, int capacity) {
       break;
     }
     Scan stop;
-    int converted = scan_record(file, slots[load.count], stop, altered);
-    if (converted > 0) ++load.count;
+    Student record;
+    int converted = scan_record(file, record, stop, altered);
+    if (converted > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
     if (stop == Scan::ok) continue;
     if (stop == Scan::no_match) load.status = Load::misfit;
     if (stop == Scan::end && converted > 0) load.status = Load::cut_short;

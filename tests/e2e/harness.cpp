@@ -331,3 +331,31 @@ std::string on_terminal(std::string_view text) {
   }
   return result;
 }
+
+pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env) {
+  int in[2];
+  if (pipe(in) != 0) std::abort();
+  fcntl(in[1], F_SETFL, O_NONBLOCK);  // an input that outgrows the pipe fails the test instead of hanging it
+  if (fcntl(in[1], F_GETPIPE_SZ) < ssize_t(input.size())) fcntl(in[1], F_SETPIPE_SZ, int(input.size()));
+  EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size())) << "the input outgrows a pipe";
+  close(in[1]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int nowhere = open("/dev/null", O_WRONLY);
+    dup2(in[0], 0);
+    dup2(nowhere, 1);
+    dup2(nowhere, 2);
+    close(in[0]);
+    close(nowhere);
+    exec_program(dir.path(), environment(extra_env), {});
+  }
+  close(in[0]);
+  return pid;
+}
+
+std::string store_text(const StoreTable& table) {
+  std::string text;
+  for (const StoreRecord& r : table)
+    text += record(r.num, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+  return text;
+}

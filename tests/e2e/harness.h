@@ -42,7 +42,8 @@ struct Result {
   int signal = 0;  // the signal that ended it, if one did
 };
 
-// Environment of a run: LC_ALL=C, TERM=xterm and PATH, with `extra` ("NAME=value") added or overriding.
+// Environment of a run: LC_ALL=C, TERM=xterm, PATH and the sanitizers' exit code, with `extra`
+// ("NAME=value") added or overriding. A run that ends with a sanitizer report fails the test.
 std::vector<std::string> environment(const std::vector<std::string>& extra = {});
 
 // Runs the program in `dir` with `input` on a pipe as standard input; a run that outlasts 20 seconds is
@@ -84,3 +85,17 @@ class PtySession {
 
 // Program text as the terminal shows it: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);
+
+// Starts the program in `dir` with `input` on a pipe as standard input, written whole before it starts, and
+// its output thrown away; returns its pid for the caller to signal and reap.
+pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {});
+
+// A record as a test models it, its texts in UTF-8; a table of them is the store file that holds it.
+struct StoreRecord {
+  long num;
+  std::string name, sex;
+  int age;
+  std::string birth, addr, tel, mail;
+};
+using StoreTable = std::vector<StoreRecord>;
+std::string store_text(const StoreTable& table);

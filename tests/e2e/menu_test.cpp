@@ -127,10 +127,9 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
   EXPECT_NE(r.out.find(" 1004     赵六     男    20   2002.4.4   深圳       136            zl@a.cn"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(r.out.ends_with(
-      kMainMenu + kPressKey +
-      "\n保存失败：newstudk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" +
-      kPressKey))
+  // At the end the table gets one more try, then the snapshot fails the same way.
+  EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + failed +
+                              "\n保存失败：newstudk.txt 未能写入（文件超出大小限制）。" + kPressKey))
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), kThree);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});

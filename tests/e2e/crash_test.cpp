@@ -1,0 +1,128 @@
+// The program killed at random moments while it saves: the store file is always one whole table, the one
+// before or after the save in progress, and whatever a kill leaves behind, the next run works.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using Table = StoreTable;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kTemp[] = ".xsxxk.txt.tmp";
+constexpr char kSnapshotTemp[] = ".newstudk.txt.tmp";
+
+// The typed lines of a run and the tables the store file goes through: each operation saves once, so
+// tables[i] is the file after the i-th save.
+struct Plan {
+  std::string input;
+  std::vector<Table> tables;
+};
+
+// Adds, age changes and deletions at random, each by a student number that no other record has.
+Plan plan(const Table& start, int operations, std::mt19937& rng, long& next_number) {
+  Plan p{"", {start}};
+  Table t = start;
+  for (int i = 0; i < operations; ++i) {
+    int kind = t.empty() ? 0 : t.size() == 40 ? 1 + rng() % 2 : rng() % 3;
+    if (kind == 0) {
+      long n = next_number++;
+      std::string digits = std::to_string(n);
+      StoreRecord r{n,
+                    "张" + digits.substr(digits.size() - 4),
+                    rng() % 2 ? "男" : "女",
+                    int(rng() % 100),
+                    "2000.1.1",
+                    "北京",
+                    "138" + digits,
+                    "s" + digits + "@a.cn"};
+      p.input += "2\n1\n" + digits + "\n" + r.name + "\n" + r.sex + "\n" + std::to_string(r.age) + "\n" +
+                 r.birth + "\n" + r.addr + "\n" + r.tel + "\n" + r.mail + "\n2\n";
+      t.push_back(r);
+    } else if (kind == 1) {
+      StoreRecord& r = t[rng() % t.size()];
+      r.age = rng() % 100;
+      p.input += "3\n1\n" + std::to_string(r.num) + "\n2\n" + std::to_string(r.age) + "\nn\nn\n";
+    } else {
+      auto at = t.begin() + rng() % t.size();
+      p.input += "4\n1\n" + std::to_string(at->num) + "\nn\n";
+      t.erase(at);
+    }
+    p.tables.push_back(t);
+  }
+  p.input += "0\n";
+  return p;
+}
+
+TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
+  constexpr int kKills = 200, kOperations = 25;
+  unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  long next_number = 100000;
+  Table table;
+  for (int i = 0; i < 10; ++i) table = plan(table, 1, rng, next_number).tables.back();  // ten records
+
+  // A run left to its end shows how long a run lasts, and that the plan models what the program does.
+  Plan whole = plan(table, kOperations, rng, next_number);
+  TempDir calibration;
+  calibration.write("xsxxk.txt", store_text(table));
+  auto started = Clock::now();
+  Result r = run_piped(calibration, whole.input);
+  auto run_time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(utf8(calibration.read("xsxxk.txt")), utf8(store_text(whole.tables.back())));
+
+  TempDir dir;
+  dir.write("xsxxk.txt", store_text(table));
+  const std::set<std::string> may_stay = {"xsxxk.txt", kTemp, "newstudk.txt", kSnapshotTemp};
+  int temps_left = 0;
+  std::set<std::string> tables_seen;
+  std::uniform_int_distribution<long> moment(0, run_time.count());
+  for (int kill_number = 1; kill_number <= kKills; ++kill_number) {
+    Plan p = plan(table, kOperations, rng, next_number);
+    pid_t pid = start_piped(dir, p.input);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(rng)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    std::string file = dir.read("xsxxk.txt");
+    auto found =
+        std::find_if(p.tables.begin(), p.tables.end(), [&](const Table& t) { return store_text(t) == file; });
+    ASSERT_NE(found, p.tables.end()) << "kill " << kill_number
+                                     << " left a store file that is no table of its run:\n"
+                                     << utf8(file);
+    table = *found;
+    tables_seen.insert(file);
+    for (const std::string& name : dir.names())
+      EXPECT_TRUE(may_stay.contains(name)) << name << " after kill " << kill_number;
+    temps_left += dir.exists(kTemp);
+  }
+  std::cout << "[ figures  ] " << kKills << " kills within runs of " << run_time.count() << " us; "
+            << temps_left << " in the middle of writing a save, " << tables_seen.size()
+            << " different store files\n";
+  EXPECT_GT(temps_left, 0) << "no kill came while a save was written: the test proved nothing about it";
+
+  // Stale temporary files of saves that never finished do not stop the next ones.
+  if (!dir.exists(kTemp)) dir.write(kTemp, "half a save");
+  if (!dir.exists(kSnapshotTemp)) dir.write(kSnapshotTemp, "half a snapshot");
+  Plan last = plan(table, 3, rng, next_number);
+  r = run_piped(dir, last.input);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.find("保存失败"), std::string::npos) << r.out;
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(store_text(last.tables.back())));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+}  // namespace

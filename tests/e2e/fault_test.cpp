@@ -1,0 +1,343 @@
+// The store under faults: a folder that cannot be written, a store file that is a directory or cannot be
+// read, a disk that fills, files far too big, and the permission bits and symbolic links a save keeps.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+const std::string kZhang = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+const std::string kLi = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
+const std::string kWang = record(1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn");
+const std::string kZhangRow =
+    " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n";
+const std::string kLiRow =
+    " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n";
+const std::string kWangRow =
+    " 1003     王五     男    20   1999.3.3   广州       13700000000    ww@a.cn             \n";
+
+// Adding one record: the menu choice, the count, the eight fields, and "2" to leave.
+const std::string kAddLi = "2\n1\n1002\n李四\n女\n19\n2000.2.2\n上海\n13900000000\nls@a.cn\n2\n";
+const std::string kAddWang = "2\n1\n1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n2\n";
+
+const std::string kCountBox =
+    "     ****************************\n"
+    "     *                          *\n"
+    "     *                          *\n"
+    "     *     请输入添加个数n:     *\n"
+    "     *                          *\n"
+    "     *                          *\n"
+    "     ****************************\n";
+const std::string kFieldPrompts = "学号：名字：性别：年龄：出生日期：地址：电话号码：mail：";
+const std::string kMoreBox =
+    "     |==========================|\n"
+    "     |                          |\n"
+    "     |       是否继续增加？     |\n"
+    "     |                          |\n"
+    "     |     1.是         2.否    |\n"
+    "     |                          |\n"
+    "     |==========================|\n"
+    "  请选择1-2：";
+const std::string kDeleteMenu =
+    "     |===========================|\n"
+    "     |          删除方式         |\n"
+    "     |              |            |\n"
+    "     |    1:学号    |   2:姓名   |\n"
+    "     |              |            |\n"
+    "     |===========================|\n"
+    "请选择删除的类型1-2：";
+
+std::string save_failed(const std::string& why) {
+  return "\n保存失败：xsxxk.txt 未能写入（" + why + "），原来的文件保持不变，记录仍在内存中。" + kPressKey;
+}
+std::string snapshot_failed(const std::string& why) {
+  return "\n保存失败：newstudk.txt 未能写入（" + why + "）。" + kPressKey;
+}
+std::string not_loaded_whole(const std::string& why, int count) {
+  return "\n注意：xsxxk.txt " + why + "，已读入 " + std::to_string(count) +
+         " 条记录；原文件将在第一次保存前另存为备份。" + kPressKey;
+}
+
+// Root passes every permission bit, so what only an ordinary user meets is tried as nobody.
+void become_nobody() {
+  if (getuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+}
+
+bool can_become_nobody() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    become_nobody();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+long ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// Adds a record in `folder` of `dir`, where every save fails for `why`: the user is told in one line, the
+// listing still shows the table, the old file stays whole, no temporary file is left, the end is normal.
+void expect_failed_saves(const TempDir& dir, const std::string& folder, const std::function<void()>& in_child,
+                         const std::string& why) {
+  Result r = run_piped(dir, kAddLi + "0\n", {}, in_child);
+  EXPECT_EQ(r.exit_code, 0);
+  // At the end the table gets one more try before the snapshot.
+  EXPECT_EQ(r.out, kMainMenu + kCountBox + kFieldPrompts + save_failed(why) + kMoreBox + kListHead +
+                       kZhangRow + kLiRow + kPressKey + kMainMenu + kPressKey + save_failed(why) +
+                       snapshot_failed(why));
+  EXPECT_EQ(dir.read(folder + "xsxxk.txt"), kZhang);
+  EXPECT_FALSE(dir.exists(folder + ".xsxxk.txt.tmp"));
+  EXPECT_FALSE(dir.exists(folder + ".newstudk.txt.tmp"));
+  EXPECT_FALSE(dir.exists(folder + "newstudk.txt"));
+}
+
+TEST(Fault, AFolderThatCannotBeWrittenFailsEverySaveAndKeepsTheTable) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  chmod(dir.path().c_str(), 0555);
+  expect_failed_saves(dir, "", become_nobody, "没有访问权限");
+}
+
+// A write that fails part-way, as on a disk that fills: the new table is larger than the file size limit.
+void limit_file_size(rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+TEST(Fault, AWriteCutShortFailsTheSaveAndKeepsTheTable) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  expect_failed_saves(
+      dir, "", [] { limit_file_size(80); }, "文件超出大小限制");
+}
+
+TEST(Fault, AFullDiskFailsTheSaveAndKeepsTheTable) {
+  TempDir dir;
+  std::string disk = dir.file("disk");
+  mkdir(disk.c_str(), 0777);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k,mode=0777") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  dir.write("disk/xsxxk.txt", kZhang);
+  int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  static const char block[4096] = {};
+  while (write(filler, block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(errno, ENOSPC);
+  close(filler);
+  expect_failed_saves(
+      dir, "disk/",
+      [] {
+        if (chdir("disk") != 0) _exit(126);
+      },
+      "磁盘空间不足");
+}
+
+// The record whose save failed is in the next save that succeeds.
+TEST(Fault, AfterAFailedSaveTheNextSaveWritesTheWholeTable) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang + kLi);
+  Result r = run_piped(dir, kAddWang + "4\n1\n1001\nn\n0\n", {}, [] { limit_file_size(120); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kMainMenu + kCountBox + kFieldPrompts + save_failed("文件超出大小限制") + kMoreBox +
+                       kListHead + kZhangRow + kLiRow + kWangRow + kPressKey + kMainMenu + kDeleteMenu +
+                       "请输入删除的学生学号：删除成功！是否继续删除【Y/N】" + kListHead + kLiRow + kWangRow +
+                       kPressKey + kMainMenu + kPressKey);
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kLi + kWang));
+  EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kLi + kWang));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+TEST(Fault, AStoreFileThatIsADirectoryIsToldAndNeverReplaced) {
+  TempDir dir;
+  mkdir(dir.file("xsxxk.txt").c_str(), 0755);
+  Result r = run_piped(dir, kAddLi + "0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, not_loaded_whole("无法读取", 0) + kMainMenu + kCountBox + kFieldPrompts +
+                       save_failed("同名的是一个目录") + kMoreBox + kListHead + kLiRow + kPressKey +
+                       kMainMenu + kPressKey + save_failed("同名的是一个目录"));
+  EXPECT_TRUE(S_ISDIR(mode_of(dir.file("xsxxk.txt"))));
+  EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kLi));  // what was typed is not lost at the end
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+// The store file is the user's own, so that its backup can be made however the system guards hard links;
+// its mode lets not even its owner read it, and a save keeps that mode.
+TEST(Fault, AStoreFileThatCannotBeReadIsKeptAsTheBackupAndTheListingShowsTheTable) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  ASSERT_EQ(chown(dir.file("xsxxk.txt").c_str(), kNobody, kNobody), 0);
+  chmod(dir.file("xsxxk.txt").c_str(), 0);
+  Result r = run_piped(dir, kAddLi + "0\n", {}, become_nobody);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, not_loaded_whole("无法读取", 0) + kMainMenu + kCountBox + kFieldPrompts + kMoreBox +
+                       kListHead + kLiRow + kPressKey + kMainMenu + kPressKey);
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang);
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kLi));
+  EXPECT_EQ(mode_of(dir.file("xsxxk.txt")) & 07777, 0u);
+  EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kLi));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt", "xsxxk.txt.bak"}));
+}
+
+// Loads in a moment whatever the size, and keeps the original as the backup when it first saves.
+struct BigStart {
+  Result start, first_save;
+  long start_ms, first_save_ms;
+};
+BigStart start_and_sort(const TempDir& dir, const std::string& content) {
+  dir.write("xsxxk.txt", content);
+  BigStart big;
+  auto started = std::chrono::steady_clock::now();
+  big.start = run_piped(dir, "0\n");
+  big.start_ms = ms_since(started);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));  // no backup before a save
+  started = std::chrono::steady_clock::now();
+  big.first_save = run_piped(dir, "7\n0\n");
+  big.first_save_ms = ms_since(started);
+  EXPECT_EQ(big.start.exit_code, 0);
+  EXPECT_EQ(big.first_save.exit_code, 0);
+  EXPECT_LT(big.start_ms, 2000);
+  EXPECT_LT(big.first_save_ms, 2000);
+  EXPECT_TRUE(dir.read("xsxxk.txt.bak") == content) << "the backup is not the original file";
+  EXPECT_EQ(dir.read("newstudk.txt"), dir.read("xsxxk.txt"));
+  EXPECT_EQ(run_piped(dir, "0\n").out, kMainMenu + kPressKey);  // what was saved loads back whole
+  return big;
+}
+
+TEST(Fault, AStoreFileOfAHundredThousandRecordsLoadsItsFirstForty) {
+  TempDir dir;
+  std::string content, first_forty;
+  for (int i = 1; i <= 100000; ++i) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d\nname%d\nm\n%d\n2000.1.1\naddr\n138%d\nm%d@a.cn\n", i, i % 10000,
+                  i % 90, i, i);
+    content += text;
+    if (i == 40) first_forty = content;
+  }
+  BigStart big = start_and_sort(dir, content);
+  std::cout << "[ figures  ] " << content.size() << " bytes of 100000 records: start-up " << big.start_ms
+            << " ms, first save " << big.first_save_ms << " ms\n";
+  EXPECT_TRUE(big.start.out.starts_with(not_loaded_whole("中的记录超过 40 条", 40) + kMainMenu))
+      << big.start.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), first_forty);
+}
+
+TEST(Fault, AStoreFileOfFiftyMebibytesOfRandomBytesLoadsAtMostForty) {
+  TempDir dir;
+  std::mt19937_64 random(6);
+  std::string content(50 << 20, '\0');
+  for (size_t at = 0; at < content.size(); at += 8) {
+    uint64_t bytes = random();
+    std::memcpy(&content[at], &bytes, 8);
+  }
+  BigStart big = start_and_sort(dir, content);
+  std::cout << "[ figures  ] 50 MiB of random bytes: start-up " << big.start_ms << " ms, first save "
+            << big.first_save_ms << " ms\n";
+  EXPECT_TRUE(big.start.out.starts_with("\n注意：xsxxk.txt ")) << big.start.out.substr(0, 300);
+  std::string saved = dir.read("xsxxk.txt");
+  size_t lines = std::count(saved.begin(), saved.end(), '\n');
+  EXPECT_EQ(lines % 8, 0u);
+  EXPECT_LE(lines / 8, 40u);
+}
+
+const std::string kTwoUnsorted = kLi + kZhang;
+const std::string kTwoSorted = kZhang + kLi;
+
+TEST(Fault, ASaveKeepsThePermissionBitsOfTheStoreFile) {
+  for (mode_t mode : {0600, 0640, 0604, 0444, 02660}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    TempDir dir;
+    dir.write("xsxxk.txt", kTwoUnsorted);
+    chmod(dir.file("xsxxk.txt").c_str(), mode);
+    EXPECT_EQ(run_piped(dir, "7\n0\n").exit_code, 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kTwoSorted));
+    EXPECT_EQ(mode_of(dir.file("xsxxk.txt")) & 07777, mode);
+  }
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(d))
+      if (std::string name = entry->d_name; name != "." && name != "..") names.push_back(name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Fault, ASaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  struct Link {
+    std::string name, target;
+    bool absolute = false;  // the target is given from the root, through the test's folder
+  };
+  struct Case {
+    const char* how;
+    std::vector<Link> links;
+    std::vector<std::string> in_data;  // the target's folder afterwards
+  } cases[] = {
+      {"a relative link", {{"xsxxk.txt", "data/real.txt"}}, {"real.txt"}},
+      {"an absolute link", {{"xsxxk.txt", "data/real.txt", true}}, {"real.txt"}},
+      {"a link to a link", {{"xsxxk.txt", "data/hop"}, {"data/hop", "real.txt"}}, {"hop", "real.txt"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    dir.write("data/real.txt", kTwoUnsorted);
+    for (Link& link : c.links) {
+      if (link.absolute) link.target = dir.file(link.target);
+      ASSERT_EQ(symlink(link.target.c_str(), dir.file(link.name).c_str()), 0);
+    }
+    EXPECT_EQ(run_piped(dir, "7\n0\n").exit_code, 0);
+    EXPECT_EQ(utf8(dir.read("data/real.txt")), utf8(kTwoSorted));
+    for (const Link& link : c.links) {
+      char target[4096];
+      ssize_t n = readlink(dir.file(link.name).c_str(), target, sizeof target);
+      EXPECT_EQ(std::string(target, n > 0 ? n : 0), link.target)
+          << link.name << " is no longer the same link";
+    }
+    EXPECT_EQ(entries(dir.file("data")), c.in_data);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"data", "newstudk.txt", "xsxxk.txt"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// One program at a time in a folder: a second start while the first runs is refused and touches nothing,
+// and once the first has ended, however it ended, the program starts again with nothing left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kPrompt = "请输入您的选择: ";
+const std::string kPressKeyShown = "按任意键继续！\r\n";
+const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
+
+const std::string kUnsorted = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
+                              record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+const std::string kSorted = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
+                            record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
+
+struct stat status_of(const TempDir& dir, const char* name) {
+  struct stat st {};
+  EXPECT_EQ(stat(dir.file(name).c_str(), &st), 0);
+  return st;
+}
+
+TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
+  struct Ending {
+    const char* how;
+    bool killed;
+    std::vector<std::string> left;  // the folder once the first has ended
+  } endings[] = {{"through the menu", false, {"newstudk.txt", "xsxxk.txt"}}, {"killed", true, {"xsxxk.txt"}}};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    PtySession first(dir);
+    first.read_until(kPrompt);
+    struct stat before = status_of(dir, "xsxxk.txt");
+
+    Result second = run_piped(dir, "7\n0\n");  // it would sort and save, and write the snapshot
+    EXPECT_NE(second.exit_code, 0);
+    EXPECT_EQ(second.out, kRefused);
+    EXPECT_EQ(second.err, "");
+    struct stat after = status_of(dir, "xsxxk.txt");
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the store file was replaced";
+    EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+        << "the store file was written";
+    EXPECT_EQ(dir.read("xsxxk.txt"), kUnsorted);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));
+
+    if (ending.killed) {
+      kill(first.pid(), SIGKILL);
+    } else {
+      first.send("0\n");
+      first.read_until(kPressKeyShown);
+      first.send("k");
+    }
+    first.wait();
+    EXPECT_EQ(dir.names(), ending.left);
+
+    Result next = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kSorted));
+  }
+}
+
+TEST(Instances, ProgramsInDifferentFoldersRunSideBySide) {
+  TempDir one, other;
+  PtySession first(one);
+  first.read_until(kPrompt);
+  other.write("xsxxk.txt", kUnsorted);
+  Result second = run_piped(other, "7\n0\n");
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(utf8(other.read("xsxxk.txt")), utf8(kSorted));
+}
+
+}  // namespace
