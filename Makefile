@@ -2,6 +2,12 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while.
 JOBS := $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
+# How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.
+FUZZ_SECONDS ?= 60
+# Builds the fuzz targets with clang in build-fuzz and runs each for $(1) seconds on its seed corpus.
+FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=ON -DQINGTONG_FUZZ_SECONDS=$(1)) && \
+	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
+	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
 .PHONY: all run test fuzz clean
 all:
@@ -20,6 +26,11 @@ test:
 	@$(call CONFIGURE,build-sanitize,-DQINGTONG_TESTS=ON -DQINGTONG_SANITIZE=ON)
 	@cmake --build build-sanitize -j $(JOBS) -- --no-print-directory
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	@$(call FUZZ,5)
+
+fuzz:
+	@scripts/setup.sh test
+	@$(call FUZZ,$(FUZZ_SECONDS),--verbose)
 
 clean:
 	rm -rf build build-sanitize build-fuzz
