@@ -6,26 +6,7 @@
 
 namespace {
 
-const std::string kCountBox =
-    "     ****************************\n"
-    "     *                          *\n"
-    "     *                          *\n"
-    "     *     请输入添加个数n:     *\n"
-    "     *                          *\n"
-    "     *                          *\n"
-    "     ****************************\n";
-// The eight prompts of one record; through a pipe nothing typed is echoed, so they stand side by side.
-const std::string kFieldPrompts = "学号：名字：性别：年龄：出生日期：地址：电话号码：mail：";
 const std::string kNextGroup = "\n\n  前一组值已输入完毕，请接着输入下一组值！\n";
-const std::string kMoreBox =
-    "     |==========================|\n"
-    "     |                          |\n"
-    "     |       是否继续增加？     |\n"
-    "     |                          |\n"
-    "     |     1.是         2.否    |\n"
-    "     |                          |\n"
-    "     |==========================|\n"
-    "  请选择1-2：";
 const std::string kTableFull = "\n登记表已满（最多 40 条记录），不能再添加。";
 
 const std::string kThree = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
@@ -182,7 +163,6 @@ TEST(Add, FullTableTakesNoRecordAndLeavesTheStoreFileAlone) {
 }
 
 const std::string kAddColors = "\x1b[0;97;101m";  // bright white on light red
-const std::string kClear = "\x1b[H\x1b[2J";
 
 TEST(AddOnTerminal, IsBrightWhiteOnLightRedAndSavesBeforeTheContinueBox) {
   TempDir dir;

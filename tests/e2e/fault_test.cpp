@@ -41,33 +41,6 @@ const std::string kWangRow =
 const std::string kAddLi = "2\n1\n1002\n李四\n女\n19\n2000.2.2\n上海\n13900000000\nls@a.cn\n2\n";
 const std::string kAddWang = "2\n1\n1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n2\n";
 
-const std::string kCountBox =
-    "     ****************************\n"
-    "     *                          *\n"
-    "     *                          *\n"
-    "     *     请输入添加个数n:     *\n"
-    "     *                          *\n"
-    "     *                          *\n"
-    "     ****************************\n";
-const std::string kFieldPrompts = "学号：名字：性别：年龄：出生日期：地址：电话号码：mail：";
-const std::string kMoreBox =
-    "     |==========================|\n"
-    "     |                          |\n"
-    "     |       是否继续增加？     |\n"
-    "     |                          |\n"
-    "     |     1.是         2.否    |\n"
-    "     |                          |\n"
-    "     |==========================|\n"
-    "  请选择1-2：";
-const std::string kDeleteMenu =
-    "     |===========================|\n"
-    "     |          删除方式         |\n"
-    "     |              |            |\n"
-    "     |    1:学号    |   2:姓名   |\n"
-    "     |              |            |\n"
-    "     |===========================|\n"
-    "请选择删除的类型1-2：";
-
 std::string save_failed(const std::string& why) {
   return "\n保存失败：xsxxk.txt 未能写入（" + why + "），原来的文件保持不变，记录仍在内存中。" + kPressKey;
 }

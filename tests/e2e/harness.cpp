@@ -246,6 +246,38 @@ const std::string kListHead =
     " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n"
     "       |        |      |      |          |        |             |     \n ";
 
+const std::string kCountBox =
+    "     ****************************\n"
+    "     *                          *\n"
+    "     *                          *\n"
+    "     *     请输入添加个数n:     *\n"
+    "     *                          *\n"
+    "     *                          *\n"
+    "     ****************************\n";
+const std::string kFieldPrompts = "学号：名字：性别：年龄：出生日期：地址：电话号码：mail：";
+const std::string kMoreBox =
+    "     |==========================|\n"
+    "     |                          |\n"
+    "     |       是否继续增加？     |\n"
+    "     |                          |\n"
+    "     |     1.是         2.否    |\n"
+    "     |                          |\n"
+    "     |==========================|\n"
+    "  请选择1-2：";
+const std::string kDeleteMenu =
+    "     |===========================|\n"
+    "     |          删除方式         |\n"
+    "     |              |            |\n"
+    "     |    1:学号    |   2:姓名   |\n"
+    "     |              |            |\n"
+    "     |===========================|\n"
+    "请选择删除的类型1-2：";
+
+const std::string kClear = "\x1b[H\x1b[2J";
+const std::string kOwnColors = "\x1b[0m";
+const std::string kMenuPrompt = "请输入您的选择: ";
+const std::string kPressKeyShown = "按任意键继续！\r\n";
+
 PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
                        const std::function<void()>& in_child) {
   winsize size{24, 80, 0, 0};

@@ -53,9 +53,19 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
                  const std::function<void()>& in_child = {});
 
 // The program's screens, as a test expects them.
-extern const std::string kMainMenu;    // after the clearing, up to the prompt
-extern const std::string kPressKey;    // after every choice
-extern const std::string kListHead;    // the listing's two head lines, before the first row
+extern const std::string kMainMenu;      // after the clearing, up to the prompt
+extern const std::string kPressKey;      // after every choice
+extern const std::string kListHead;      // the listing's two head lines, before the first row
+extern const std::string kCountBox;      // adding: how many records
+extern const std::string kFieldPrompts;  // adding: the eight prompts of a record, side by side without echo
+extern const std::string kMoreBox;       // adding: add more?, up to its prompt
+extern const std::string kDeleteMenu;    // deleting: the menu up to its prompt
+
+// What a terminal shows besides the text.
+extern const std::string kClear;          // cursor home, erase screen
+extern const std::string kOwnColors;      // the terminal's own colours back
+extern const std::string kMenuPrompt;     // the main menu's prompt, where the program waits
+extern const std::string kPressKeyShown;  // the key wait's line, with the terminal's line end
 
 // The program under a pseudo-terminal of 80x24 columns.
 class PtySession {

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kPrompt = "请输入您的选择: ";
-const std::string kPressKeyShown = "按任意键继续！\r\n";
 const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
 
 const std::string kUnsorted = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
@@ -38,7 +36,7 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     TempDir dir;
     dir.write("xsxxk.txt", kUnsorted);
     PtySession first(dir);
-    first.read_until(kPrompt);
+    first.read_until(kMenuPrompt);
     struct stat before = status_of(dir, "xsxxk.txt");
 
     Result second = run_piped(dir, "7\n0\n");  // it would sort and save, and write the snapshot
@@ -72,7 +70,7 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
 TEST(Instances, ProgramsInDifferentFoldersRunSideBySide) {
   TempDir one, other;
   PtySession first(one);
-  first.read_until(kPrompt);
+  first.read_until(kMenuPrompt);
   other.write("xsxxk.txt", kUnsorted);
   Result second = run_piped(other, "7\n0\n");
   EXPECT_EQ(second.exit_code, 0);

@@ -6,14 +6,6 @@
 
 namespace {
 
-const std::string kDeleteMenu =
-    "     |===========================|\n"
-    "     |          删除方式         |\n"
-    "     |              |            |\n"
-    "     |    1:学号    |   2:姓名   |\n"
-    "     |              |            |\n"
-    "     |===========================|\n"
-    "请选择删除的类型1-2：";
 const std::string kAskNumber = "请输入删除的学生学号：";
 const std::string kAskName = "请输入删除的姓名：";
 // By number the question stands on the success message's line; by name it stands below it.

@@ -14,10 +14,6 @@
 
 namespace {
 
-const std::string kPrompt = "请输入您的选择: ";
-const std::string kPressKeyShown = "按任意键继续！\r\n";
-const std::string kOwnColors = "\x1b[0m";
-
 // Waits until the program has switched the terminal to the key wait's mode: no echo, no lines.
 bool key_wait_mode(const PtySession& pty) {
   for (int tries = 0; tries < 200; ++tries) {
@@ -46,7 +42,7 @@ TEST(Signals, ASignalAtAReadOrAtTheKeyWaitGivesTheTerminalBackAndEndsTheProgram)
                    (at_key_wait ? " at the key wait" : " at a read"));
       TempDir dir;
       PtySession pty(dir);
-      pty.read_until(kPrompt);
+      pty.read_until(kMenuPrompt);
       termios before = pty.mode();
       if (at_key_wait) {
         pty.send("9\n");

@@ -6,17 +6,13 @@
 
 namespace {
 
-const std::string kClear = "\x1b[H\x1b[2J";
 const std::string kStartColors = "\x1b[0;97;104m";  // bright white on light blue
-const std::string kOwnColors = "\x1b[0m";
-const std::string kPrompt = "请输入您的选择: ";
-const std::string kPressKeyShown = "按任意键继续！\r\n";
 
 TEST(Terminal, ColoursAndClearingReachATerminal) {
   TempDir dir;
   dir.write("xsxxk.txt", record(1, "张三", "男", 18, "b", "a", "t", "m"));
   PtySession pty(dir);
-  std::string start = pty.read_until(kPrompt);
+  std::string start = pty.read_until(kMenuPrompt);
   EXPECT_EQ(start, kStartColors + kClear + on_terminal(kMainMenu));
   pty.send("6\n");
   std::string listing = pty.read_until(kPressKeyShown);
@@ -25,7 +21,7 @@ TEST(Terminal, ColoursAndClearingReachATerminal) {
                                      "                \n") +
                          on_terminal(kPressKey));
   pty.send(" ");
-  pty.read_until(kPrompt);
+  pty.read_until(kMenuPrompt);
   pty.send("0\n");
   pty.read_until(kPressKeyShown);
   pty.send("q");
@@ -43,11 +39,11 @@ TEST(Terminal, NoEscapesForADumbTerminalAndNoColoursWhenAskedForNone) {
   for (const Case& c : cases) {
     TempDir dir;
     PtySession pty(dir, {c.env});
-    std::string shown = pty.read_until(kPrompt);
+    std::string shown = pty.read_until(kMenuPrompt);
     pty.send("6\n");
     shown += pty.read_until(kPressKeyShown);
     pty.send("x");
-    shown += pty.read_until(kPrompt);
+    shown += pty.read_until(kMenuPrompt);
     pty.send("0\n");
     shown += pty.read_until(kPressKeyShown);
     pty.send("x");
@@ -65,7 +61,7 @@ TEST(Terminal, KeyWaitWaitsForOneUnechoedKeyAndRestoresTheMode) {
   TempDir dir;
   PtySession pty(dir);
   termios before = pty.mode();
-  pty.read_until(kPrompt);
+  pty.read_until(kMenuPrompt);
   pty.send("9\n");
   pty.read_until(kPressKeyShown);
   EXPECT_EQ(pty.read_for(300), "");  // nothing goes on before a key is pressed
@@ -73,7 +69,7 @@ TEST(Terminal, KeyWaitWaitsForOneUnechoedKeyAndRestoresTheMode) {
   EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(waiting.c_lflag & ISIG, 0u);  // Ctrl-C stays a signal
   pty.send("k");
-  std::string after = pty.read_until(kPrompt);
+  std::string after = pty.read_until(kMenuPrompt);
   EXPECT_EQ(after, kClear + on_terminal(kMainMenu));  // the key is not echoed
   termios reading = pty.mode();
   EXPECT_EQ(reading.c_lflag, before.c_lflag);
@@ -88,11 +84,11 @@ TEST(Terminal, KeyWaitTakesAllTheBytesOfOneKeyPress) {
   for (std::string key : {"\x1b[A", "\x1bOP", "\x1b[15~", "张"}) {
     TempDir dir;
     PtySession pty(dir);
-    pty.read_until(kPrompt);
+    pty.read_until(kMenuPrompt);
     pty.send("9\n");
     pty.read_until(kPressKeyShown);
     pty.send(key);
-    std::string after = pty.read_until(kPrompt);
+    std::string after = pty.read_until(kMenuPrompt);
     EXPECT_EQ(after, kClear + on_terminal(kMainMenu));
     EXPECT_EQ(pty.read_for(200), "") << "a second menu: the key's bytes were read as an answer";
     pty.send("0\n");
@@ -107,12 +103,12 @@ TEST(Terminal, KeyWaitTakesAllTheBytesOfOneKeyPress) {
 TEST(Terminal, KeyWaitLeavesTheRestOfTheTypedLineForTheNextRead) {
   TempDir dir;
   PtySession pty(dir);
-  pty.read_until(kPrompt);
+  pty.read_until(kMenuPrompt);
   pty.send("9 0\n");
   pty.read_until(kPressKeyShown);
   EXPECT_EQ(pty.read_for(200), "");
   pty.send("k");
-  pty.read_until(kPrompt);
+  pty.read_until(kMenuPrompt);
   pty.read_until(kPressKeyShown);  // 0 was taken from the line without typing it again
   pty.send("k");
   int status = pty.wait();

@@ -83,9 +83,7 @@ struct Case {
   std::string store_after;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Xiugai : public testing::TestWithParam<Case> {
  protected:
@@ -101,13 +99,9 @@ class Xiugai : public testing::TestWithParam<Case> {
   TempDir dir;
 };
 
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-TEST_P(Xiugai, Transcript) {
-  run_case();
-}
+TEST_P(Xiugai, Transcript) { run_case(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Screen, Xiugai,
