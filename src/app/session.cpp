@@ -68,33 +68,24 @@ void show_main_menu() {
   out_lines(kMainMenu);
 }
 
-// Runs what a menu choice stands for; 8 ends the loop after its farewell.
+// The screen of each menu choice from 1 on, and whether the listing follows it to show the change.
+struct Choice {
+  void (*screen)();
+  bool then_list;
+};
+constexpr Choice kChoices[] = {
+    {help, false},  {Add, true},      {xiugai, true}, {shanchu, true},
+    {Found, false}, {Display, false}, {paixu, true},  {Exit, false},
+};
+constexpr int kFarewell = 8;
+
+// Runs what a menu choice stands for; the farewell ends the loop. Any other number does nothing.
 void run(int& choice) {
-  switch (choice) {
-    case 1: help(); break;
-    case 2:
-      Add();
-      Display();
-      break;
-    case 3:
-      xiugai();
-      Display();
-      break;
-    case 4:
-      shanchu();
-      Display();
-      break;
-    case 5: Found(); break;
-    case 6: Display(); break;
-    case 7:
-      paixu();
-      Display();
-      break;
-    case 8:
-      Exit();
-      choice = 0;
-      break;
-  }
+  if (choice < 1 || choice > kFarewell) return;
+  const Choice& chosen = kChoices[choice - 1];
+  chosen.screen();
+  if (chosen.then_list) Display();
+  if (choice == kFarewell) choice = 0;
 }
 
 }  // namespace
