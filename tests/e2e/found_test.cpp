@@ -143,19 +143,18 @@ TEST(Found, EndOfInputLeavesTheScreenAndEndsTheProgram) {
 
 TEST(FoundOnTerminal, IsBrightWhiteOnLightRedAndTheMenuKeepsTheColours) {
   const std::string colors = "\x1b[0;97;101m";  // bright white on light red
-  const std::string clear = "\x1b[H\x1b[2J";
   TempDir dir;
   dir.write("xsxxk.txt", kStore);
   PtySession pty(dir);
   pty.read_until("请输入您的选择: ");
   pty.send("5\r");
-  std::string menu = "5\r\n" + colors + clear + on_terminal(kSearchMenu);
+  std::string menu = "5\r\n" + colors + kClear + on_terminal(kSearchMenu);
   EXPECT_EQ(pty.read_until(menu), menu);
   pty.send("7\r");
   std::string left = "7\r\n" + on_terminal(kPressKey);
   EXPECT_EQ(pty.read_until(left), left);
   pty.send("x");
-  std::string main_menu = clear + on_terminal(kMainMenu);
+  std::string main_menu = kClear + on_terminal(kMainMenu);
   EXPECT_EQ(pty.read_until(main_menu), main_menu);
   pty.send("0\r");
   pty.read_until(on_terminal(kPressKey));

@@ -247,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XiugaiOnTerminal, PurpleScreensAndTheChangeSavedBeforeTheQuestion) {
   constexpr char kPurple[] = "\x1b[0;97;45m";
   constexpr char kBlue[] = "\x1b[0;97;104m";
-  constexpr char kClear[] = "\x1b[H\x1b[2J";
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   PtySession pty(dir);
