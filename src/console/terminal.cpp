@@ -102,8 +102,8 @@ void rest_of_key(unsigned char first) {
 
 void init_terminal() {
   init_encoding();
-  escapes =
-      isatty(STDOUT_FILENO) && !(std::getenv("TERM") && std::string_view(std::getenv("TERM")) == "dumb");
+  const char* term = std::getenv("TERM");
+  escapes = isatty(STDOUT_FILENO) && !(term && std::string_view(term) == "dumb");
   colors = escapes && !env_set("NO_COLOR");
   keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_mode) == 0;
   screen.reserve(16384);
