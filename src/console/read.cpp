@@ -59,9 +59,7 @@ Scan read_int(int& value, int width) {
   return result;
 }
 
-bool read_word(char* dst, size_t room) {
-  return scan_word(input(), dst, room) == Scan::ok;
-}
+bool read_word(char* dst, size_t room) { return scan_word(input(), dst, room) == Scan::ok; }
 
 bool read_yes_no(int& flag) {
   char answer[2];
@@ -72,7 +70,8 @@ bool read_yes_no(int& flag) {
 }
 
 bool ask_number(const char* prompt, int& value, int width) {
-  return ask_int(value, [prompt] { out(prompt); }, width);
+  return ask_int(
+      value, [prompt] { out(prompt); }, width);
 }
 
 bool ask_word(const char* prompt, char* dst, size_t room) {
@@ -80,9 +79,7 @@ bool ask_word(const char* prompt, char* dst, size_t room) {
   return read_word(dst, room);
 }
 
-bool input_ended() {
-  return input().ended && input().pos == input().end;
-}
+bool input_ended() { return input().ended && input().pos == input().end; }
 
 void restart_input() {
   TypedSource& typed = input();

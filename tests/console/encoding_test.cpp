@@ -12,9 +12,7 @@
 
 namespace {
 
-std::string u8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
+std::string u8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 std::string shown(std::string_view gbk) {
   std::string out;

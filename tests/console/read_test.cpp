@@ -41,9 +41,7 @@ std::string with_input(const std::string& typed, const std::function<std::string
 }
 
 // Typed text from a UTF-8 terminal (the C locale), while this file's own literals are GBK.
-std::string typed_utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
+std::string typed_utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 const char* name(Scan result) {
   return result == Scan::ok ? "ok" : result == Scan::no_match ? "no_match" : "end";

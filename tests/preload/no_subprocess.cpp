@@ -16,24 +16,12 @@ namespace {
 }  // namespace
 
 extern "C" {
-pid_t fork() {
-  refuse();
-}
-pid_t vfork() {
-  refuse();
-}
-int execve(const char*, char* const[], char* const[]) {
-  refuse();
-}
-int execv(const char*, char* const[]) {
-  refuse();
-}
-int execvp(const char*, char* const[]) {
-  refuse();
-}
-int execvpe(const char*, char* const[], char* const[]) {
-  refuse();
-}
+pid_t fork() { refuse(); }
+pid_t vfork() { refuse(); }
+int execve(const char*, char* const[], char* const[]) { refuse(); }
+int execv(const char*, char* const[]) { refuse(); }
+int execvp(const char*, char* const[]) { refuse(); }
+int execvpe(const char*, char* const[], char* const[]) { refuse(); }
 int posix_spawn(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                 char* const[], char* const[]) {
   refuse();
@@ -42,10 +30,6 @@ int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const p
                  char* const[], char* const[]) {
   refuse();
 }
-int system(const char*) {
-  refuse();
-}
-FILE* popen(const char*, const char*) {
-  refuse();
-}
+int system(const char*) { refuse(); }
+FILE* popen(const char*, const char*) { refuse(); }
 }
