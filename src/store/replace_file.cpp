@@ -8,6 +8,9 @@
 #include <climits>
 #include <string>
 
+namespace {
+
+// Where a name leads once its symbolic links are followed: the file that a save replaces.
 std::string resolve_links(const char* name) {
   std::string target = name;
   char link[PATH_MAX];
@@ -21,17 +24,18 @@ std::string resolve_links(const char* name) {
   return target;
 }
 
-static std::string folder_of(const std::string& path) {
+std::string folder_of(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// The temporary file used while `target` is replaced.
 std::string temp_name(const std::string& target) {
   size_t base = target.rfind('/') + 1;  // npos + 1 is 0: no folder
   return target.substr(0, base) + "." + target.substr(base) + ".tmp";
 }
 
-static int write_all(int fd, const char* data, size_t size) {
+int write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0) {
@@ -44,7 +48,7 @@ static int write_all(int fd, const char* data, size_t size) {
   return 0;
 }
 
-static int sync_folder(const std::string& path) {
+int sync_folder(const std::string& path) {
   int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;  // some file systems cannot sync a folder
@@ -52,7 +56,7 @@ static int sync_folder(const std::string& path) {
   return error;
 }
 
-static int write_temp(const std::string& temp, const std::string& target, const char* data, size_t size) {
+int write_temp(const std::string& temp, const std::string& target, const char* data, size_t size) {
   unlink(temp.c_str());  // a leftover of a run that was killed while saving
   struct stat old;
   bool keep_mode = stat(target.c_str(), &old) == 0;
@@ -66,6 +70,8 @@ static int write_temp(const std::string& temp, const std::string& target, const 
   return error;
 }
 
+}  // namespace
+
 int replace_file(const char* name, const char* data, size_t size) {
   std::string target = resolve_links(name);
   std::string temp = temp_name(target);
@@ -78,7 +84,9 @@ int replace_file(const char* name, const char* data, size_t size) {
   return sync_folder(target);
 }
 
-static int copy_file(const std::string& from, const std::string& to) {
+namespace {
+
+int copy_file(const std::string& from, const std::string& to) {
   int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   std::string content;
@@ -96,6 +104,8 @@ static int copy_file(const std::string& from, const std::string& to) {
   close(fd);
   return replace_file(to.c_str(), content.data(), content.size());
 }
+
+}  // namespace
 
 int keep_backup(const char* name) {
   std::string target = resolve_links(name);

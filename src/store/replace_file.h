@@ -2,13 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-
-// Where a name leads once its symbolic links are followed: the file that a save replaces.
-std::string resolve_links(const char* name);
-
-// The temporary file used while `target` is replaced.
-std::string temp_name(const std::string& target);
 
 // Replaces the file `name` leads to with `size` bytes of `data`, keeping its permission bits.
 // Returns 0, or the errno of the step that failed; the old file is then untouched and no temporary is left.

@@ -4,7 +4,7 @@
 
 bool is_scan_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-static bool skip_space(Source& in) {
+bool skip_space(Source& in) {
   int c;
   while ((c = in.peek()) >= 0 && is_scan_space(c)) in.next();
   return c >= 0;

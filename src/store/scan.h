@@ -22,6 +22,9 @@ enum class Scan {
 
 bool is_scan_space(int c);
 
+// Skips white space; false when the input ends before anything else.
+bool skip_space(Source& in);
+
 // A decimal integer with optional sign, taking at most `width` characters when width > 0. A number outside
 // the signed 32-bit range is no number.
 Scan scan_int(Source& in, int& value, int width = 0);

@@ -21,7 +21,7 @@ bool backup_due = false;  // the file holds what the table lacks: keep it before
 
 struct FileSource : Source {
   int fd = -1;
-  int error = 0;
+  bool failed = false;  // a read failed, as opposed to the file ending
   char buffer[65536];
 };
 
@@ -31,7 +31,7 @@ bool refill_from_file(Source& source) {
   do n = read(file.fd, file.buffer, sizeof file.buffer);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
-    if (n < 0) file.error = errno;
+    file.failed = n < 0;
     return false;
   }
   file.pos = file.buffer;
@@ -82,12 +82,6 @@ int scan_record(Source& in, Student& r, Scan& stop, bool& altered) {
   return converted;
 }
 
-bool more_to_read(Source& in) {
-  int c;
-  while ((c = in.peek()) >= 0 && is_scan_space(c)) in.next();
-  return c >= 0;
-}
-
 }  // namespace
 
 Load load_records(Student* slots, int capacity) {
@@ -96,13 +90,13 @@ Load load_records(Student* slots, int capacity) {
   file.refill = refill_from_file;
   file.fd = open(kStoreFile, O_RDONLY | O_CLOEXEC);
   if (file.fd < 0) {
-    if (errno != ENOENT) load = {Load::unreadable, 0, errno};
+    if (errno != ENOENT) load.status = Load::unreadable;
     return load;
   }
   bool altered = false;
   for (;;) {
     if (load.count == capacity) {
-      if (more_to_read(file)) load.status = Load::too_many;
+      if (skip_space(file)) load.status = Load::too_many;
       break;
     }
     Scan stop;
@@ -114,7 +108,7 @@ Load load_records(Student* slots, int capacity) {
     if (stop == Scan::end && converted > 0) load.status = Load::cut_short;
     break;
   }
-  if (file.error) load = {Load::unreadable, load.count, file.error};
+  if (file.failed) load.status = Load::unreadable;
   if (load.status == Load::whole && altered) load.status = Load::altered;
   close(file.fd);
   return load;

@@ -20,7 +20,6 @@ struct Load {
     altered,     // a word too long for its field was cut, or a zero byte replaced
   } status = whole;
   int count = 0;  // records loaded
-  int error = 0;  // errno for unreadable
 };
 
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
