@@ -52,10 +52,13 @@ void init_encoding() {
 }
 
 void to_terminal(const char* gbk, size_t size, std::string& out) {
-  if (!utf8_terminal) {
+  if (utf8_terminal)
+    to_utf8(gbk, size, out);
+  else
     out.append(gbk, size);
-    return;
-  }
+}
+
+void to_utf8(const char* gbk, size_t size, std::string& out) {
   auto bytes = reinterpret_cast<const unsigned char*>(gbk);
   char utf8[8];
   for (size_t at = 0; at < size;) {

@@ -18,6 +18,9 @@ size_t utf8_length(unsigned char c);
 // Appends GBK text converted for the terminal; a sequence that is no character there shows as '?'.
 void to_terminal(const char* gbk, size_t size, std::string& out);
 
+// Appends GBK text converted to UTF-8, whatever the terminal takes; '?' as above.
+void to_utf8(const char* gbk, size_t size, std::string& out);
+
 // Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?', and a zero
 // byte as '?' too, since no field can hold it. Returns how many bytes were taken: a character cut short at
 // the end is left for the next call unless `final`.
