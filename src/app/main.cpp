@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/session.h"
 #include "app/single_instance.h"
 #include "console/terminal.h"
@@ -8,8 +9,9 @@ constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中�
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   init_terminal();
+  if (argc > 1) return run_command_line(argc - 1, argv + 1);
   if (!lock_working_directory()) {
     out(kAlreadyRunning);
     return 1;

@@ -34,14 +34,15 @@ volatile sig_atomic_t mode_changed = 0;
 volatile sig_atomic_t colors_changed = 0;
 std::string screen;
 
-void write_all(const char* data, size_t size) {
+bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
+    ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody reads the screen any more; the program goes on
+    if (n <= 0) return false;
     data += n;
     size -= n;
   }
+  return true;
 }
 
 // Safe in a signal handler: only system calls on data that is set before the handler can run.
@@ -51,7 +52,7 @@ void restore_terminal() {
     mode_changed = 0;
   }
   if (colors_changed) {
-    write_all(kOwnColors, sizeof kOwnColors - 1);
+    write_all(STDOUT_FILENO, kOwnColors, sizeof kOwnColors - 1);
     colors_changed = 0;
   }
 }
@@ -127,8 +128,16 @@ void outf(const char* format, ...) {
 }
 
 void flush() {
-  write_all(screen.data(), screen.size());
+  write_all(STDOUT_FILENO, screen.data(), screen.size());  // a screen that nobody reads: the program goes on
   screen.clear();
+}
+
+bool write_out(const char* data, size_t size) { return write_all(STDOUT_FILENO, data, size); }
+
+void out_error(const char* gbk) {
+  std::string text;
+  to_terminal(gbk, std::strlen(gbk), text);
+  write_all(STDERR_FILENO, text.data(), text.size());
 }
 
 void clear_screen() {

@@ -21,6 +21,13 @@ void outf(const char* format, ...);
 // Writes what has been gathered for the screen.
 void flush();
 
+// Writes bytes to standard output as they are, at once: data, not screen text. False when not all of them
+// could be written.
+bool write_out(const char* data, size_t size);
+
+// Writes a line of GBK text to standard error at once, converted like the screen.
+void out_error(const char* gbk);
+
 // Clears the screen and puts the cursor at its top left.
 void clear_screen();
 

@@ -59,10 +59,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 [[noreturn]] void exec_program(const std::string& dir, std::vector<std::string> env,
-                               const std::function<void()>& in_child) {
+                               const std::function<void()>& in_child,
+                               const std::vector<std::string>& options = {}) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (in_child) in_child();
   std::vector<std::string> args = {QINGTONG_BINARY};
+  args.insert(args.end(), options.begin(), options.end());
   auto argv = pointers(args);
   auto envp = pointers(env);
   execve(argv[0], argv.data(), envp.data());
@@ -158,6 +160,11 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
 
 Result run_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env,
                  const std::function<void()>& in_child) {
+  return run_with_options(dir, {}, input, extra_env, in_child);
+}
+
+Result run_with_options(const TempDir& dir, const std::vector<std::string>& options, std::string_view input,
+                        const std::vector<std::string>& extra_env, const std::function<void()>& in_child) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   pid_t pid = fork();
@@ -167,7 +174,7 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    exec_program(dir.path(), environment(extra_env), in_child);
+    exec_program(dir.path(), environment(extra_env), in_child, options);
   }
   close(in[0]);
   close(out[1]);

@@ -52,6 +52,11 @@ std::vector<std::string> environment(const std::vector<std::string>& extra = {})
 Result run_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {},
                  const std::function<void()>& in_child = {});
 
+// Runs the program as run_piped does, with the command-line `options` after its name.
+Result run_with_options(const TempDir& dir, const std::vector<std::string>& options,
+                        std::string_view input = {}, const std::vector<std::string>& extra_env = {},
+                        const std::function<void()>& in_child = {});
+
 // The program's screens, as a test expects them.
 extern const std::string kMainMenu;      // after the clearing, up to the prompt
 extern const std::string kPressKey;      // after every choice

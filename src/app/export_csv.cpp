@@ -1,0 +1,68 @@
+#include "app/export_csv.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/load_report.h"
+#include "console/encoding.h"
+#include "console/terminal.h"
+#include "store/store_file.h"
+
+namespace {
+
+constexpr char kHead[] = "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n";
+constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
+constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
+
+// Appends one text field in UTF-8, in quotes with its quotes doubled when it holds a comma, a quote or a
+// line break.
+void append_text(const char* gbk, std::string& row) {
+  size_t start = row.size();
+  to_utf8(gbk, std::strlen(gbk), row);
+  if (row.find_first_of(",\"\r\n", start) == std::string::npos) return;
+  std::string field = row.substr(start);
+  row.resize(start);
+  row += '"';
+  for (char c : field) {
+    if (c == '"') row += '"';
+    row += c;
+  }
+  row += '"';
+}
+
+void append_number(long value, std::string& row) { row += std::to_string(value); }
+
+void append_row(const Student& r, std::string& csv) {
+  append_number(r.num, csv);
+  for (const char* text : {r.name, r.sex}) {
+    csv += ',';
+    append_text(text, csv);
+  }
+  csv += ',';
+  append_number(r.age, csv);
+  for (const char* text : {r.birth, r.addr, r.tel, r.mail}) {
+    csv += ',';
+    append_text(text, csv);
+  }
+  csv += "\r\n";
+}
+
+}  // namespace
+
+int export_csv() {
+  Load load = load_records(s, STORE_CAPACITY);
+  N = load.count;
+  std::string csv;
+  to_utf8(kHead, sizeof kHead - 1, csv);
+  for (int i = 0; i < N; ++i) append_row(s[i], csv);
+  if (!write_out(csv.data(), csv.size())) {
+    out_error(kNotWritten);
+    return 1;
+  }
+  if (load.status == Load::whole) return 0;
+  char line[512];
+  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load.status), load.count);
+  out_error(line);
+  return 1;
+}

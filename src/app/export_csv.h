@@ -1,0 +1,8 @@
+// The register as CSV, for a spreadsheet.
+#pragma once
+
+// Writes the records of the store file to standard output as CSV in UTF-8: a head row, then one row a
+// record, lines ending in CR LF, fields quoted where they must be. Nothing is written to any file and the
+// working directory is not locked, so that it can run beside the program. Returns the exit code: 1 when
+// the file could not be loaded whole (what loaded is written first) or the output could not be written.
+int export_csv();

@@ -1,0 +1,174 @@
+// The command-line options: each does its one thing, touches no file and ends; anything else is refused.
+// Without arguments the program is the menu program (every other test).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "../gbk_locale.h"
+#include "harness.h"
+
+namespace {
+
+const std::string kTwoRecords = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
+                                record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+
+const std::string kCsvHead = "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n";
+
+// The folder's entries and the store file's identity and time, to show that nothing was touched.
+struct Untouched {
+  explicit Untouched(const TempDir& dir) : dir_(dir), names_(dir.names()) {
+    stat(dir.file("xsxxk.txt").c_str(), &before_);
+  }
+  void check() const {
+    struct stat after {};
+    stat(dir_.file("xsxxk.txt").c_str(), &after);
+    EXPECT_EQ(dir_.names(), names_);
+    EXPECT_EQ(after.st_ino, before_.st_ino);
+    EXPECT_TRUE(after.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
+                after.st_mtim.tv_nsec == before_.st_mtim.tv_nsec);
+  }
+
+ private:
+  const TempDir& dir_;
+  std::vector<std::string> names_;
+  struct stat before_ {};
+};
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kTwoRecords);
+  Untouched untouched(dir);
+  Result help = run_with_options(dir, {"--help"}, "1\n0\n");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("用法：qingtong [选项]\n")) << help.out;
+  for (const char* option : {"  --help ", "  --version ", "  --export csv "})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.err, "");
+
+  Result version = run_with_options(dir, {"--version"}, "1\n0\n");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.out.starts_with("qingtong ") && version.out.ends_with("\n")) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  EXPECT_EQ(version.err, "");
+  untouched.check();
+}
+
+TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwo) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string named;  // the argument that the message names
+  } cases[] = {
+      {{"--foo"}, "--foo"},
+      {{"-h"}, "-h"},
+      {{""}, ""},
+      {{"--export"}, "--export"},
+      {{"--export", "xml"}, "xml"},
+      {{"--export=xml"}, "--export=xml"},
+      {{"--help", "x"}, "x"},
+      {{"--export", "csv", "--help"}, "--help"},
+      {{"学号"}, "学号"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir dir;
+    dir.write("xsxxk.txt", kTwoRecords);
+    Untouched untouched(dir);
+    Result r = run_with_options(dir, c.options, "7\n0\n");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qingtong：无法识别的参数“" + c.named + "”\n请用“qingtong --help”查看用法。\n");
+    untouched.check();
+  }
+}
+
+TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
+  TempDir dir;
+  // A quote and a comma in a word, and a character that GBK lacks (its GB18030 bytes in the file).
+  std::string rare_gb18030 = "\x95\x32\x82\x36", rare_utf8 = "\xf0\xa0\x80\x80";
+  dir.write("xsxxk.txt", kTwoRecords + record(-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x") +
+                             "8\n" + gbk("赵") + rare_gb18030 + "\n" + gbk("女\n20\n-\n广州\n2\nz,\"@y\n"));
+  Untouched untouched(dir);
+  std::string expected = kCsvHead +
+                         "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
+                         "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n"
+                         "-7,\"王\"\"五\"\"\",男,-1,1999.9.9,\"a,b\",1,w@x\r\n"
+                         "8,赵" +
+                         rare_utf8 + ",女,20,-,广州,2,\"z,\"\"@y\"\r\n";
+  for (const char* spelling : {"--export csv", "--export=csv"}) {
+    SCOPED_TRACE(spelling);
+    std::vector<std::string> options = spelling[8] == '=' ? std::vector<std::string>{"--export=csv"}
+                                                          : std::vector<std::string>{"--export", "csv"};
+    Result r = run_with_options(dir, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+  }
+  // UTF-8 on a GBK terminal too.
+  std::string locales = gbk_locale_path();
+  if (!locales.empty()) {
+    Result r = run_with_options(dir, {"--export", "csv"}, "", {"LOCPATH=" + locales, "LC_ALL=zh_CN.GBK"});
+    EXPECT_EQ(r.out, expected);
+  }
+  untouched.check();
+}
+
+TEST(CommandLine, ExportOfAnEmptyOrMissingRegisterIsTheHeadRowAlone) {
+  TempDir dir;
+  Result missing = run_with_options(dir, {"--export", "csv"});
+  EXPECT_EQ(missing.exit_code, 0);
+  EXPECT_EQ(missing.out, kCsvHead);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+  dir.write("xsxxk.txt", "");
+  EXPECT_EQ(run_with_options(dir, {"--export", "csv"}).out, kCsvHead);
+}
+
+TEST(CommandLine, ExportOfAFileNotLoadedWholeWritesWhatLoadedAndFails) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kTwoRecords + gbk("王五\n男\n"));
+  Untouched untouched(dir);
+  Result r = run_with_options(dir, {"--export", "csv"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kCsvHead +
+                       "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
+                       "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n");
+  EXPECT_EQ(r.err, "qingtong：xsxxk.txt 中有不符合格式的内容，只导出了已读入的 2 条记录。\n");
+  untouched.check();  // no backup is made: nothing is saved
+}
+
+TEST(CommandLine, ExportThatCannotBeWrittenFails) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kTwoRecords);
+  Result r = run_with_options(dir, {"--export", "csv"}, "", {}, [] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full >= 0) dup2(full, STDOUT_FILENO);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "qingtong：导出的内容未能全部写到标准输出。\n");
+}
+
+TEST(CommandLine, ExportRunsBesideTheProgramWithoutBlockingIt) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kTwoRecords);
+  PtySession running(dir);
+  running.read_until(kMenuPrompt);
+  Result r = run_with_options(dir, {"--export", "csv"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kCsvHead +
+                       "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
+                       "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n");
+  running.send("7\n");  // the program still sorts and saves
+  running.read_until(kPressKeyShown);
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")),
+            utf8(record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
+                 record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn")));
+  running.send("k0\n");
+  running.read_until(kPressKeyShown);
+  running.send("k");
+  EXPECT_EQ(running.wait(), 0);
+}
+
+}  // namespace
