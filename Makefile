@@ -1,15 +1,17 @@
 # `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
-# under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while.
+# under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
+# `make install PREFIX=...` installs the program and its manual page.
 JOBS := $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
 # How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 # Builds the fuzz targets with clang in build-fuzz and runs each for $(1) seconds on its seed corpus.
 FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=ON -DQINGTONG_FUZZ_SECONDS=$(1)) && \
 	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
-.PHONY: all run test fuzz clean
+.PHONY: all run test fuzz install clean
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -31,6 +33,9 @@ test:
 fuzz:
 	@scripts/setup.sh test
 	@$(call FUZZ,$(FUZZ_SECONDS),--verbose)
+
+install: all
+	cmake --install build --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-sanitize build-fuzz

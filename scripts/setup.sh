@@ -12,6 +12,7 @@ if [ "${1:-build}" = test ]; then
   { have localedef && [ -f /usr/share/i18n/locales/zh_CN ] && [ -f /usr/share/i18n/charmaps/GBK.gz ]; } ||
     need+=(locales)
   have clang++ || need+=(clang)
+  have groff || need+=(groff-base)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     need+=(libclang-rt-dev)
 fi
