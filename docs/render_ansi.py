@@ -77,11 +77,11 @@ def parse(capture, columns, rows):
     grid = []
     for number, line in enumerate(lines, 1):
         cells = []
-        for at, part in enumerate(SGR.split(line)):
+        for at, piece in enumerate(SGR.split(line)):
             if at % 2:  # the parameters of an SGR escape
-                colours.apply(part)
+                colours.apply(piece)
                 continue
-            for char in part:
+            for char in piece:
                 if not char.isprintable():
                     sys.exit(f"render_ansi.py: line {number} holds {char!r}")
                 cells.append((char, colours.fg, colours.bg))
