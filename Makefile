@@ -1,6 +1,7 @@
 # `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
-# `make install PREFIX=...` installs the program and its manual page.
+# `make install PREFIX=...` installs the program and its manual page, `make screenshots` makes
+# docs/main-menu.png and docs/listing.png again from the built program.
 JOBS := $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
 # How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.
@@ -11,7 +12,7 @@ FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=
 	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
-.PHONY: all run test fuzz install clean
+.PHONY: all run test fuzz install screenshots clean
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -36,6 +37,10 @@ fuzz:
 
 install: all
 	cmake --install build --prefix $(PREFIX)
+
+screenshots: all
+	@scripts/setup.sh docs
+	@docs/screenshots.sh
 
 clean:
 	rm -rf build build-sanitize build-fuzz

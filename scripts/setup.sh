@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs what building (`setup.sh build`) or testing (`setup.sh test`) needs on a Debian machine, with
-# apt-get when run as root; otherwise prints the one command that installs it.
+# Installs what building (`setup.sh build`), testing (`setup.sh test`) or making the README's screenshots
+# (`setup.sh docs`) needs on a Debian machine, with apt-get when run as root; otherwise, or with --check,
+# prints the one command that installs it.
 set -euo pipefail
+mode=${1:-build}
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need+=(cmake)
-have g++ || need+=(g++)
-have make || need+=(make)
-if [ "${1:-build}" = test ]; then
+if [ "$mode" = docs ]; then
+  have tmux || need+=(tmux)
+  /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+  [ -f /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc ] || need+=(fonts-wqy-zenhei)
+else
+  have cmake || need+=(cmake)
+  have g++ || need+=(g++)
+  have make || need+=(make)
+fi
+if [ "$mode" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   { have localedef && [ -f /usr/share/i18n/locales/zh_CN ] && [ -f /usr/share/i18n/charmaps/GBK.gz ]; } ||
     need+=(locales)
@@ -18,7 +26,7 @@ if [ "${1:-build}" = test ]; then
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 command="apt-get install -y --no-install-recommends ${need[*]}"
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$(id -u)" -ne 0 ] || [ "${2:-}" = --check ]; then
   echo "Missing: ${need[*]}. Install them with: sudo apt-get update && sudo $command" >&2
   exit 1
 fi
