@@ -153,14 +153,17 @@ void set_colors(unsigned digits) {
 }
 
 void wait_key() {
-  flush();
-  if (!keyboard) return;
+  if (!keyboard) {
+    flush();
+    return;
+  }
   termios raw = original_mode;
   raw.c_lflag &= ~(ICANON | ECHO);  // Ctrl-C stays a signal
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   mode_changed = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  flush();  // only now: a key pressed as soon as the prompt shows must not be echoed
   unsigned char first;
   ssize_t n;
   while ((n = read(STDIN_FILENO, &first, 1)) < 0 && errno == EINTR) {

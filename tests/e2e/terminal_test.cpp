@@ -87,6 +87,7 @@ TEST(Terminal, KeyWaitTakesAllTheBytesOfOneKeyPress) {
     pty.read_until(kMenuPrompt);
     pty.send("9\n");
     pty.read_until(kPressKeyShown);
+    EXPECT_EQ(pty.mode().c_lflag & (ECHO | ICANON), 0u) << "the prompt showed while a key would still echo";
     pty.send(key);
     std::string after = pty.read_until(kMenuPrompt);
     EXPECT_EQ(after, kClear + on_terminal(kMainMenu));
