@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building (`setup.sh build`) or testing (`setup.sh test`) needs on a Debian machine, with
-# apt-get when run as root; otherwise prints the one command that installs it.
+# Installs what building (`setup.sh build`), testing (`setup.sh test`) or the benchmark (`setup.sh bench`)
+# needs on a Debian machine, with apt-get when run as root; otherwise prints the one command that installs it.
 set -euo pipefail
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -14,6 +14,9 @@ if [ "${1:-build}" = test ]; then
   have clang++ || need+=(clang)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     need+=(libclang-rt-dev)
+fi
+if [ "${1:-build}" = bench ]; then
+  have strace || need+=(strace)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 command="apt-get install -y --no-install-recommends ${need[*]}"
