@@ -74,7 +74,7 @@ std::string figure_rows(const std::vector<Figure>& figures) {
 
 class Bench {
  public:
-  explicit Bench(std::string root) : root_(std::move(root)) {}
+  Bench(std::string root, std::string program) : root_(std::move(root)), program_(std::move(program)) {}
 
   // Measures everything and returns the report, a markdown section.
   std::string measure() {
@@ -107,7 +107,7 @@ class Bench {
   }
 
  private:
-  std::string root_, screen_file_, plan_file_, screen_;
+  std::string root_, program_, screen_file_, plan_file_, screen_;
   Session session_;
   std::string store_;
 
@@ -131,7 +131,7 @@ class Bench {
   // The program's screen bytes for the heavy session, for the replay floor, and the files it leaves.
   void record_screen() {
     std::string where = dir();
-    Run r = run({{QINGTONG_BINARY}, where}, session_.input);
+    Run r = run({{program_}, where}, session_.input);
     expect_success(r, "the heavy session");
     screen_ = r.out;
     for (const char* name : {"xsxxk.txt", "newstudk.txt"})
@@ -155,7 +155,7 @@ class Bench {
       std::string snapshot_size = std::to_string(full ? store_.size() : 0);
       std::cerr << "start-up, " << store << ": " << kStartupPairs << " pairs\n";
       pairs(
-          kStartupPairs, [&] { return run_in_fresh_dir({QINGTONG_BINARY}, "0\n", kMenuPrompt, full); },
+          kStartupPairs, [&] { return run_in_fresh_dir({program_}, "0\n", kMenuPrompt, full); },
           [&] {
             return run_in_fresh_dir({STARTUP_FLOOR, snapshot_size}, "0\n", kMenuPrompt, full);
           },
@@ -179,7 +179,7 @@ class Bench {
     pairs(
         kSessionPairs,
         [&] {
-          Run r = run_in_fresh_dir({QINGTONG_BINARY}, session_.input, {});
+          Run r = run_in_fresh_dir({program_}, session_.input, {});
           if (r.out != screen_) throw std::runtime_error("the heavy session's screen changed between runs");
           return r;
         },
@@ -207,8 +207,8 @@ class Bench {
 
   std::string measure_memory() {
     std::cerr << "peak memory\n";
-    auto [heavy, launcher] = peak({QINGTONG_BINARY}, session_.input, false);
-    long startup = peak({QINGTONG_BINARY}, "0\n", true).first;
+    auto [heavy, launcher] = peak({program_}, session_.input, false);
+    long startup = peak({program_}, "0\n", true).first;
     long replay = peak({REPLAY_FLOOR, screen_file_, plan_file_}, session_.input, false).first;
     long menu_floor = peak({STARTUP_FLOOR, std::to_string(store_.size())}, "0\n", true).first;
     auto row = [](const std::string& what, long kib, bool target) {
@@ -235,11 +235,11 @@ class Bench {
     std::cerr << "system calls\n";
     std::string where = dir();
     std::vector<SyscallCount> counts =
-        count_syscalls(strace, {{QINGTONG_BINARY}, where}, session_.input, root_ + "/counts.txt");
+        count_syscalls(strace, {{program_}, where}, session_.input, root_ + "/counts.txt");
     remove_tree(where);
     where = dir();
     std::vector<TracedSave> saves =
-        trace_saves(strace, {{QINGTONG_BINARY}, where}, session_.input, root_ + "/trace.txt");
+        trace_saves(strace, {{program_}, where}, session_.input, root_ + "/trace.txt");
     remove_tree(where);
     double per_save = saves.empty() ? 0 : 1.0 / saves.size();
     std::string table = "| system call | calls | errors | per save |\n| --- | --- | --- | --- |\n";
@@ -289,20 +289,29 @@ void write_results(const std::string& path, const std::string& section) {
 
 }  // namespace
 
-// With --print-session, prints the heavy session's input instead, for profiling the program by hand:
-//   qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
+// The figures go to standard output and into RESULTS.md. Two options serve comparisons made by hand:
+//   qingtong_bench --program PATH    measures another build of the program; RESULTS.md stays as it is
+//   qingtong_bench --print-session   prints the heavy session's input, e.g. for
+//       qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--print-session") {
+  std::string_view option = argc > 1 ? argv[1] : "";
+  if (argc == 2 && option == "--print-session") {
     std::cout << heavy_session().input;
     return 0;
+  }
+  bool other_program = argc == 3 && option == "--program";
+  if (argc > 1 && !other_program) {
+    std::cerr << "usage: qingtong_bench [--program PATH | --print-session]\n";
+    return 2;
   }
   try {
     mkdir(BENCH_RUNS, 0755);
     std::string root = fresh_dir(BENCH_RUNS);
-    Bench bench(root);
+    Bench bench(root, other_program ? argv[2] : QINGTONG_BINARY);
     std::string report = bench.measure();
     remove_tree(root);
     std::cout << report;
+    if (other_program) return 0;
     write_results(RESULTS_FILE, report);
     std::cerr << "written to " << RESULTS_FILE << "\n";
   } catch (const std::exception& e) {

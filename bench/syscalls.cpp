@@ -76,8 +76,11 @@ std::vector<TracedSave> trace_saves(const std::string& strace, const Command& co
   std::vector<TracedSave> saves;
   std::string line;
   while (std::getline(trace, line)) {
-    size_t name_at = line.find(' ') + 1, args_at = line.find('(', name_at), result_at = line.rfind(" = ");
-    if (name_at == 0 || args_at == std::string::npos || result_at == std::string::npos) continue;
+    // "PID  name(arguments) = result", the PID padded to five columns.
+    size_t name_at = line.find_first_not_of(' ', line.find(' '));
+    size_t args_at = line.find('(', name_at), result_at = line.rfind(" = ");
+    if (name_at == std::string::npos || args_at == std::string::npos || result_at == std::string::npos)
+      continue;
     std::string name = line.substr(name_at, args_at - name_at);
     std::string args = line.substr(args_at + 1, result_at - args_at - 1);
     std::string result = line.substr(result_at + 3);
