@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -96,13 +97,16 @@ class Bench {
     report += "| figure | qingtong | floor | ratio | target |\n| --- | --- | --- | --- | --- |\n";
     report += figure_rows(startup) + figure_rows(heavy) + "\n";
     report +=
+        "The heavy session adds 40 records one at a time, searches each by number and by name, changes "
+        "two fields of each (age and address), sorts and lists the table, deletes every record (by number "
+        "and by name in turn) and ends with \"0\". "
         "The start-up floor shows the same menu, waits for an answer and then writes a snapshot of the "
         "same size, the same safe way. The replay floor reads the heavy session's input (" +
         std::to_string(session_.input.size()) + " bytes), writes the program's recorded screen (" +
         std::to_string(screen_.size()) + " bytes) and makes the same " +
         std::to_string(session_.saves.size()) +
         " saves with files of the same sizes (temporary file, write, fsync, rename, fsync of the "
-        "folder).\n\n";
+        "folder). The floors are compiled and linked as the program is.\n\n";
     return report + memory + syscalls;
   }
 
@@ -304,6 +308,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qingtong_bench [--program PATH | --print-session]\n";
     return 2;
   }
+  std::signal(SIGPIPE, SIG_IGN);  // a program that ends before it has read all its input fails its run
   try {
     mkdir(BENCH_RUNS, 0755);
     std::string root = fresh_dir(BENCH_RUNS);

@@ -1,7 +1,6 @@
 // The replay floor: reads the input of a session to its end, makes the saves of a plan (one line per save:
 // file name and size), the safe way, and writes the screen that the program showed for the session, whole.
-// The least that a program can do for the same session; like the program, it holds no text it does not
-// need, and it leaves the C++ library unloaded, as a program of system calls alone can.
+// The least that a program can do for the same session: system calls on plain buffers.
 //   replay_floor SCREEN_FILE PLAN_FILE
 #include <fcntl.h>
 #include <sys/stat.h>
