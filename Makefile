@@ -1,7 +1,8 @@
 # `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
 # `make install PREFIX=...` installs the program and its manual page, `make screenshots` makes
-# docs/main-menu.png and docs/listing.png again from the built program.
+# docs/main-menu.png and docs/listing.png again from the built program, `make bench` measures an optimised
+# build against the floors of bench/ and writes bench/RESULTS.md.
 JOBS := $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
 # How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.
@@ -12,7 +13,7 @@ FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=
 	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
-.PHONY: all run test fuzz install screenshots clean
+.PHONY: all run test fuzz install screenshots bench clean
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -42,5 +43,11 @@ screenshots: all
 	@scripts/setup.sh docs
 	@docs/screenshots.sh
 
+bench:
+	@scripts/setup.sh bench
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQINGTONG_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS) -- --no-print-directory
+	./build-bench/bench/qingtong_bench
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-bench

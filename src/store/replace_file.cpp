@@ -56,14 +56,42 @@ int sync_folder(const std::string& path) {
   return error;
 }
 
-int write_temp(const std::string& temp, const std::string& target, const char* data, size_t size) {
-  unlink(temp.c_str());  // a leftover of a run that was killed while saving
-  struct stat old;
-  bool keep_mode = stat(target.c_str(), &old) == 0;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// The file that a save of `name` replaces, and its permission bits when it exists.
+struct Target {
+  std::string path;
+  bool exists = false;
+  mode_t mode = 0;
+};
+
+Target find_target(const char* name) {
+  Target target{name};
+  struct stat st;
+  if (lstat(name, &st) != 0) return target;
+  // Only a symbolic link needs following: a plain file's own status is what a save keeps of it.
+  if (S_ISLNK(st.st_mode)) {
+    target.path = resolve_links(name);
+    if (stat(target.path.c_str(), &st) != 0) return target;
+  }
+  target.exists = true;
+  target.mode = st.st_mode & 07777;
+  return target;
+}
+
+int create_temp(const std::string& temp) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(temp.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {  // a leftover of a run that was killed while saving
+    unlink(temp.c_str());
+    fd = open(temp.c_str(), kFlags, 0666);
+  }
+  return fd;
+}
+
+int write_temp(const std::string& temp, const Target& target, const char* data, size_t size) {
+  int fd = create_temp(temp);
   if (fd < 0) return errno;
   // The old file's bits come first, so that what it keeps private is never readable in the temporary.
-  int error = keep_mode && fchmod(fd, old.st_mode & 07777) != 0 ? errno : 0;
+  int error = target.exists && fchmod(fd, target.mode) != 0 ? errno : 0;
   if (!error) error = write_all(fd, data, size);
   if (!error && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
@@ -73,15 +101,15 @@ int write_temp(const std::string& temp, const std::string& target, const char* d
 }  // namespace
 
 int replace_file(const char* name, const char* data, size_t size) {
-  std::string target = resolve_links(name);
-  std::string temp = temp_name(target);
+  Target target = find_target(name);
+  std::string temp = temp_name(target.path);
   int error = write_temp(temp, target, data, size);
-  if (!error && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (!error && rename(temp.c_str(), target.path.c_str()) != 0) error = errno;
   if (error) {
     unlink(temp.c_str());
     return error;
   }
-  return sync_folder(target);
+  return sync_folder(target.path);
 }
 
 namespace {
@@ -110,7 +138,8 @@ int copy_file(const std::string& from, const std::string& to) {
 int keep_backup(const char* name) {
   std::string target = resolve_links(name);
   for (int number = 1; number < 1000; ++number) {
-    std::string backup = target + ".bak" + (number > 1 ? "." + std::to_string(number) : "");
+    std::string backup = target + ".bak";
+    if (number > 1) backup.append(".").append(std::to_string(number));
     if (access(backup.c_str(), F_OK) == 0 || errno != ENOENT) continue;
     // A second name for the old file costs nothing; a copy is the way where links are not allowed.
     if (link(target.c_str(), backup.c_str()) == 0) return sync_folder(backup);

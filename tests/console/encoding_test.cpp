@@ -2,6 +2,7 @@
 #include "console/encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "../gbk_locale.h"
+#include "store/scan.h"
 
 namespace {
 
@@ -53,6 +55,41 @@ TEST_F(Utf8Terminal, ShowsGbkTextAsUtf8) {
       {"\x81\x30", "?0"},  // a four-byte character cut short
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.gbk), c.utf8) << c.gbk;
+}
+
+// What a text shows as when each of its characters is converted alone: CP936 for one and two bytes,
+// GB18030 for four, '?' for a byte that starts no character that either has.
+std::string shown_one_by_one(std::string_view gbk) {
+  auto bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+  static iconv_t decoders[] = {iconv_open("UTF-8", "CP936"), iconv_open("UTF-8", "GB18030")};
+  std::string out;
+  for (size_t at = 0; at < gbk.size();) {
+    size_t length = bytes[at] < 0x80 ? 1 : gbk_char_length(bytes + at, gbk.size() - at);
+    char utf8[8];
+    char* in = const_cast<char*>(gbk.data() + at);
+    char* to = utf8;
+    size_t in_left = length, out_left = sizeof utf8;
+    bool whole = length <= gbk.size() - at &&
+                 iconv(decoders[length == 4], &in, &in_left, &to, &out_left) != size_t(-1) && in_left == 0;
+    out.append(whole ? std::string(utf8, to) : "?");
+    at += whole ? length : 1;
+  }
+  return out;
+}
+
+// Texts are converted a run at a time: every byte, and every pair of bytes from 0x80 on, between others and
+// at the end, shows as it does converted one character at a time.
+TEST_F(Utf8Terminal, ShowsEveryByteAndPairAsEachCharacterAlone) {
+  for (int first = 0; first < 0x100; ++first) {
+    std::string alone = {'a', char(first)};
+    ASSERT_EQ(shown(alone), shown_one_by_one(alone)) << std::hex << first;
+    if (first < 0x80) continue;
+    for (int second = 0; second < 0x100; ++second) {
+      std::string pair = {char(first), char(second)};
+      std::string text = "a" + pair + "b" + pair + "\x95\x32\x82\x36" + pair;
+      ASSERT_EQ(shown(text), shown_one_by_one(text)) << std::hex << first << " " << second;
+    }
+  }
 }
 
 TEST_F(Utf8Terminal, TypedTextBecomesGbkAndInvalidBytesQuestionMarks) {
