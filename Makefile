@@ -2,7 +2,7 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
 # `make install PREFIX=...` installs the program and its manual page, `make screenshots` makes
 # docs/main-menu.png and docs/listing.png again from the built program, `make bench` measures an optimised
-# build against the floors of bench/ and writes bench/RESULTS.md.
+# build against the floors of bench/ and writes its figures into bench/RESULTS.md and the README.
 JOBS := $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
 # How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.

@@ -275,7 +275,7 @@ class Bench {
   }
 };
 
-// Puts `section` into the results file between its markers, keeping what stands around them.
+// Puts `section` into a file between its markers, keeping what stands around them.
 void write_results(const std::string& path, const std::string& section) {
   std::string old;
   try {
@@ -293,8 +293,8 @@ void write_results(const std::string& path, const std::string& section) {
 
 }  // namespace
 
-// The figures go to standard output and into RESULTS.md. Two options serve comparisons made by hand:
-//   qingtong_bench --program PATH    measures another build of the program; RESULTS.md stays as it is
+// The figures go to standard output, into RESULTS.md and into the README. Two options serve comparisons made by hand:
+//   qingtong_bench --program PATH    measures another build of the program; no file is written
 //   qingtong_bench --print-session   prints the heavy session's input, e.g. for
 //       qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
 int main(int argc, char** argv) {
@@ -317,8 +317,10 @@ int main(int argc, char** argv) {
     remove_tree(root);
     std::cout << report;
     if (other_program) return 0;
-    write_results(RESULTS_FILE, report);
-    std::cerr << "written to " << RESULTS_FILE << "\n";
+    for (const char* path : {RESULTS_FILE, README_FILE}) {
+      write_results(path, report);
+      std::cerr << "written to " << path << "\n";
+    }
   } catch (const std::exception& e) {
     std::cerr << "bench: " << e.what() << "\n";
     return 1;
