@@ -24,7 +24,7 @@ run: all
 
 test:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON)
+	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON -DQINGTONG_BENCH=ON)  # the benchmark is built, not run
 	@cmake --build build -j $(JOBS) -- --no-print-directory
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	@$(call CONFIGURE,build-sanitize,-DQINGTONG_TESTS=ON -DQINGTONG_SANITIZE=ON)

@@ -89,11 +89,10 @@ class Bench {
     std::string report = "## Benchmark\n\n";
     report += "Machine: " + describe_machine(root_) + ".\n\n";
     report +=
-        "Each cell is a median over paired runs, with the quartiles in brackets; the ratio is the median of "
-        "the "
-        "ratios of the pairs, qingtong over its floor. Times are in milliseconds, from just before the "
-        "process "
-        "starts; the input comes through a pipe and the screen goes to one, in a fresh directory.\n\n";
+        "Each cell is a median over paired runs, with the quartiles in brackets; the ratio is the median "
+        "of the ratios of the pairs, qingtong over its floor. Times are in milliseconds, from just before "
+        "the process starts; the input comes through a pipe and the screen goes to one, in a fresh "
+        "directory.\n\n";
     report += "| figure | qingtong | floor | ratio | target |\n| --- | --- | --- | --- | --- |\n";
     report += figure_rows(startup) + figure_rows(heavy) + "\n";
     report +=
@@ -293,7 +292,8 @@ void write_results(const std::string& path, const std::string& section) {
 
 }  // namespace
 
-// The figures go to standard output, into RESULTS.md and into the README. Two options serve comparisons made by hand:
+// The figures go to standard output, into RESULTS.md and into the README. Two options serve comparisons
+// made by hand:
 //   qingtong_bench --program PATH    measures another build of the program; no file is written
 //   qingtong_bench --print-session   prints the heavy session's input, e.g. for
 //       qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
