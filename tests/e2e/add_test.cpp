@@ -168,7 +168,7 @@ TEST(AddOnTerminal, IsBrightWhiteOnLightRedAndSavesBeforeTheContinueBox) {
   TempDir dir;
   dir.write("xsxxk.txt", kThree);
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("2\r");
   std::string count_box = "2\r\n" + kAddColors + kClear + on_terminal(kCountBox);
   EXPECT_EQ(pty.read_until(count_box), count_box);
@@ -183,7 +183,7 @@ TEST(AddOnTerminal, IsBrightWhiteOnLightRedAndSavesBeforeTheContinueBox) {
   pty.send("2\r");
   pty.read_until(on_terminal(kPressKey));
   pty.send("x");
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("0\r");
   pty.read_until(on_terminal(kPressKey));
   pty.send("x");
@@ -194,7 +194,7 @@ TEST(AddOnTerminal, FullTableNoticeWaitsForAKey) {
   TempDir dir;
   dir.write("xsxxk.txt", times(40, kSame));
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("2\r");
   pty.read_until("*\r\n");
   pty.send("1\r");

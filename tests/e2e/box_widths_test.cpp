@@ -31,7 +31,6 @@ std::vector<size_t> operator+(std::vector<size_t> a, const std::vector<size_t>& 
 TEST(BoxWidths, EveryBoxLineHasItsScreensWidth) {
   // After the main menu's prompt the typed choice is not echoed through a pipe, so a screen's first line
   // is the rest of the prompt's line.
-  const std::string kPrompt = "请输入您的选择: ";
   struct Case {
     const char* screen;
     const char* typed;
@@ -40,16 +39,16 @@ TEST(BoxWidths, EveryBoxLineHasItsScreensWidth) {
     std::vector<size_t> widths;
   } cases[] = {
       {"main menu", "0\n", "", 2, widths(21, 49)},
-      {"help", "1\n0\n", kPrompt, 0, widths(12, 75)},
-      {"farewell", "8\n", kPrompt, 0, widths(11, 46)},
-      {"add: count box", "2\n0\n2\n0\n", kPrompt, 0, widths(7, 33)},
-      {"add: continue box", "2\n0\n2\n0\n", kPrompt, 7, widths(7, 33)},
-      {"search menu", "5\n7\n0\n", kPrompt, 3, widths(13, 37)},
-      {"modify: choose whom", "3\n3\n0\n", kPrompt, 0, widths(7, 49)},
-      {"modify: fields by number", "3\n1\n1001\n7\nn\n0\n", kPrompt, 9, widths(11, 47)},
+      {"help", "1\n0\n", kMenuPrompt, 0, widths(12, 75)},
+      {"farewell", "8\n", kMenuPrompt, 0, widths(11, 46)},
+      {"add: count box", "2\n0\n2\n0\n", kMenuPrompt, 0, widths(7, 33)},
+      {"add: continue box", "2\n0\n2\n0\n", kMenuPrompt, 7, widths(7, 33)},
+      {"search menu", "5\n7\n0\n", kMenuPrompt, 3, widths(13, 37)},
+      {"modify: choose whom", "3\n3\n0\n", kMenuPrompt, 0, widths(7, 49)},
+      {"modify: fields by number", "3\n1\n1001\n7\nn\n0\n", kMenuPrompt, 9, widths(11, 47)},
       // its last two lines are one byte shorter, the first of them without a right-hand bar
-      {"modify: fields by name", "3\n2\n李四\n7\nn\n0\n", kPrompt, 9, widths(11, 36) + widths(2, 35)},
-      {"delete menu", "4\n2\nx\nn\n0\n", kPrompt, 0, widths(6, 34)},
+      {"modify: fields by name", "3\n2\n李四\n7\nn\n0\n", kMenuPrompt, 9, widths(11, 36) + widths(2, 35)},
+      {"delete menu", "4\n2\nx\nn\n0\n", kMenuPrompt, 0, widths(6, 34)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);

@@ -146,7 +146,7 @@ TEST(FoundOnTerminal, IsBrightWhiteOnLightRedAndTheMenuKeepsTheColours) {
   TempDir dir;
   dir.write("xsxxk.txt", kStore);
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("5\r");
   std::string menu = "5\r\n" + colors + kClear + on_terminal(kSearchMenu);
   EXPECT_EQ(pty.read_until(menu), menu);

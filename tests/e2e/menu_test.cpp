@@ -144,7 +144,7 @@ TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   TempDir dir;
   dir.write("xsxxk.txt", record(1, "张三", "男", 18, "b", "a", "t", "m"));
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   std::string changed;
   for (int i = 100; i < 145; ++i) changed += record(i, "李四", "女", 19, "b", "a", "t", "m");
   dir.write("xsxxk.txt", changed);  // changed behind the program's back, by an editor say
@@ -153,7 +153,7 @@ TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   EXPECT_NE(listing.find(" 139 "), std::string::npos) << listing;
   EXPECT_EQ(listing.find(" 140 "), std::string::npos) << listing;
   pty.send("k");
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("0\n");
   pty.read_until("按任意键继续！");
   pty.send("k");

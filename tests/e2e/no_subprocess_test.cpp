@@ -21,7 +21,7 @@ TEST(NoSubprocess, NoScreenStartsAProcess) {
   EXPECT_EQ(piped.exit_code, 0) << piped.err;
   PtySession pty(dir, kPreload);
   for (const char* choice : {"1\n", "6\n", "7\n", "8\n"}) {
-    pty.read_until("请输入您的选择: ");
+    pty.read_until(kMenuPrompt);
     pty.send(choice);
     pty.read_until("按任意键继续！");
     pty.send("k");

@@ -73,13 +73,13 @@ TEST(PaixuOnTerminal, SetsItsColoursAndLeavesTheScreenToTheListing) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhao + kQian);
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("7\n");
   EXPECT_EQ(pty.read_until("按任意键继续！\r\n"),
             "7\r\n\x1b[0;30;46m\x1b[0;97;104m\x1b[H\x1b[2J" +
                 on_terminal(kListHead + kQianRow + kZhaoRow + kPressKey));
   pty.send("x");
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("0\n");
   pty.read_until("按任意键继续！");
   pty.send("x");

@@ -151,7 +151,7 @@ TEST(ShanchuOnTerminal, ClearsOnceAndSavesOnlyWhenLeft) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang + kLi);
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("4\n");
   std::string shown = pty.read_until("1-2：");
   pty.send("3\n");
@@ -168,7 +168,7 @@ TEST(ShanchuOnTerminal, ClearsOnceAndSavesOnlyWhenLeft) {
                        "n\r\n" + "\x1b[0;97;104m\x1b[H\x1b[2J" + on_terminal(kListHead + kLiRow + kPressKey));
   EXPECT_EQ(dir.read("xsxxk.txt"), kLi);
   pty.send("x");
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("0\n");
   pty.read_until("按任意键继续！");
   pty.send("x");

@@ -71,13 +71,13 @@ TEST(TextScreensOnTerminal, SetTheirColoursAndClearBeforeTheBox) {
     SCOPED_TRACE(c.choice);
     TempDir dir;
     PtySession pty(dir);
-    pty.read_until("请输入您的选择: ");
+    pty.read_until(kMenuPrompt);
     pty.send(std::string(c.choice) + "\n");
     EXPECT_EQ(pty.read_until("按任意键继续！\r\n"),
               c.choice + std::string("\r\n") + c.colours + "\x1b[H\x1b[2J" + on_terminal(c.box + kPressKey));
     pty.send("x");
     if (!c.ends_program) {
-      pty.read_until("请输入您的选择: ");
+      pty.read_until(kMenuPrompt);
       pty.send("0\n");
       pty.read_until("按任意键继续！");
       pty.send("x");

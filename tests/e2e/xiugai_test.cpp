@@ -250,7 +250,7 @@ TEST(XiugaiOnTerminal, PurpleScreensAndTheChangeSavedBeforeTheQuestion) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   PtySession pty(dir);
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("3\n");
   EXPECT_EQ(pty.read_until("  请选择："), "3\r\n" + std::string(kPurple) + kClear + on_terminal(kWhomMenu));
   pty.send("1\n");
@@ -268,7 +268,7 @@ TEST(XiugaiOnTerminal, PurpleScreensAndTheChangeSavedBeforeTheQuestion) {
   EXPECT_EQ(pty.read_until("按任意键继续！\r\n"),
             "n\r\n" + std::string(kBlue) + kClear + on_terminal(kListHead + kAged20Listed + kPressKey));
   pty.send("x");
-  pty.read_until("请输入您的选择: ");
+  pty.read_until(kMenuPrompt);
   pty.send("0\n");
   pty.read_until("按任意键继续！\r\n");
   pty.send("x");
