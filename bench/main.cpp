@@ -14,6 +14,7 @@
 #include "process.h"
 #include "session.h"
 #include "stats.h"
+#include "support/files.h"
 #include "syscalls.h"
 
 namespace {
@@ -110,7 +111,7 @@ class Bench {
   }
 
  private:
-  std::string root_, program_, screen_file_, plan_file_, screen_;
+  std::string root_, program_, screen_file_, plan_file_, screen_, menu_;
   Session session_;
   std::string store_;
 
@@ -131,12 +132,16 @@ class Bench {
     return result;
   }
 
-  // The program's screen bytes for the heavy session, for the replay floor, and the files it leaves.
+  // The program's screen bytes for the heavy session, for the replay floor, with the first main menu for
+  // the start-up floor; and the files the session leaves.
   void record_screen() {
     std::string where = dir();
     Run r = run({{program_}, where}, session_.input);
     expect_success(r, "the heavy session");
     screen_ = r.out;
+    size_t prompt = screen_.find(kMenuPrompt);
+    if (prompt == std::string::npos) throw std::runtime_error("the heavy session shows no main menu");
+    menu_ = screen_.substr(0, prompt + sizeof kMenuPrompt - 1);
     for (const char* name : {"xsxxk.txt", "newstudk.txt"})
       if (read_file(where + "/" + name).size() != 0)
         throw std::runtime_error(std::string(name) + " is not empty after every record was deleted");
@@ -160,7 +165,7 @@ class Bench {
       pairs(
           kStartupPairs, [&] { return run_in_fresh_dir({program_}, "0\n", kMenuPrompt, full); },
           [&] {
-            return run_in_fresh_dir({STARTUP_FLOOR, snapshot_size}, "0\n", kMenuPrompt, full);
+            return run_in_fresh_dir({STARTUP_FLOOR, menu_, snapshot_size}, "0\n", kMenuPrompt, full);
           },
           [&](const Run& p, const Run& f) {
             menu.pairs.add(p.until_marker_ms, f.until_marker_ms);
@@ -213,7 +218,7 @@ class Bench {
     auto [heavy, launcher] = peak({program_}, session_.input, false);
     long startup = peak({program_}, "0\n", true).first;
     long replay = peak({REPLAY_FLOOR, screen_file_, plan_file_}, session_.input, false).first;
-    long menu_floor = peak({STARTUP_FLOOR, std::to_string(store_.size())}, "0\n", true).first;
+    long menu_floor = peak({STARTUP_FLOOR, menu_, std::to_string(store_.size())}, "0\n", true).first;
     auto row = [](const std::string& what, long kib, bool target) {
       char line[256];
       std::snprintf(line, sizeof line, "| %s | %ld KiB (%.2f MiB) | %s |\n", what.c_str(), kib, kib / 1024.0,

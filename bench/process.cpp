@@ -1,12 +1,10 @@
 #include "process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,23 +119,6 @@ std::string fresh_dir(const std::string& parent) {
   std::string name = parent + "/run-XXXXXX";
   if (!mkdtemp(name.data())) fail("mkdtemp " + name);
   return name;
-}
-
-void remove_tree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    unlink(path.c_str());
-    return;
-  }
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") remove_tree(path + "/" + name);
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
 }
 
 void write_file(const std::string& path, const std::string& content) {

@@ -24,9 +24,8 @@ struct Run {
 // run that outlasts a minute, or never shows its marker, throws.
 Run run(const Command& command, const std::string& input, const std::string& marker = {});
 
-// A fresh empty directory below `parent`, and its removal with everything in it.
+// A fresh empty directory below `parent` (removed with remove_tree of support/files.h).
 std::string fresh_dir(const std::string& parent);
-void remove_tree(const std::string& path);
 
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);

@@ -1,9 +1,9 @@
 #include "session.h"
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <stdexcept>
+
+#include "support/files.h"
 
 namespace {
 
@@ -36,15 +36,9 @@ std::string typed_fields(const Record& r) {
 }
 
 std::string gbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP936", "UTF-8");
-  std::string result(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* out = result.data();
-  size_t in_left = utf8.size(), out_left = result.size();
-  size_t done = iconv(cd, &in, &in_left, &out, &out_left);
-  iconv_close(cd);
-  if (done == size_t(-1)) throw std::runtime_error("cannot convert the register to GBK");
-  result.resize(result.size() - out_left);
+  std::string result;
+  if (!convert_text(utf8, "CP936", "UTF-8", result))
+    throw std::runtime_error("cannot convert the register to GBK");
   return result;
 }
 
