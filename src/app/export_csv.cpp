@@ -52,10 +52,9 @@ void append_row(const Student& r, std::string& csv) {
 
 int export_csv() {
   Load load = load_records(s, STORE_CAPACITY);
-  N = load.count;
   std::string csv;
   to_utf8(kHead, sizeof kHead - 1, csv);
-  for (int i = 0; i < N; ++i) append_row(s[i], csv);
+  for (int i = 0; i < load.count; ++i) append_row(s[i], csv);
   if (!write_out(csv.data(), csv.size())) {
     out_error(kNotWritten);
     return 1;
