@@ -7,11 +7,11 @@
 #include "app/load_report.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
+#include "store/record.h"
 #include "store/store_file.h"
 
 namespace {
 
-constexpr char kHead[] = "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n";
 constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
 constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
 
@@ -34,16 +34,24 @@ void append_text(const char* gbk, std::string& row) {
 void append_number(long value, std::string& row) { row += std::to_string(value); }
 
 void append_row(const Student& r, std::string& csv) {
-  append_number(r.num, csv);
-  for (const char* text : {r.name, r.sex}) {
-    csv += ',';
-    append_text(text, csv);
+  const char* separator = "";
+  for (const Field& field : kFields) {
+    csv += separator;
+    separator = ",";
+    if (field.is_number())
+      append_number(field.number(r), csv);
+    else
+      append_text(field.text(r), csv);
   }
-  csv += ',';
-  append_number(r.age, csv);
-  for (const char* text : {r.birth, r.addr, r.tel, r.mail}) {
-    csv += ',';
-    append_text(text, csv);
+  csv += "\r\n";
+}
+
+void append_head(std::string& csv) {
+  const char* separator = "";
+  for (const Field& field : kFields) {
+    csv += separator;
+    separator = ",";
+    to_utf8(field.label, std::strlen(field.label), csv);
   }
   csv += "\r\n";
 }
@@ -52,8 +60,12 @@ void append_row(const Student& r, std::string& csv) {
 
 int export_csv() {
   Load load = load_records(s, STORE_CAPACITY);
+  if (!load.usable()) {
+    out_error(refusal(load).c_str());
+    return 1;
+  }
   std::string csv;
-  to_utf8(kHead, sizeof kHead - 1, csv);
+  append_head(csv);
   for (int i = 0; i < load.count; ++i) append_row(s[i], csv);
   if (!write_out(csv.data(), csv.size())) {
     out_error(kNotWritten);
@@ -61,7 +73,7 @@ int export_csv() {
   }
   if (load.status == Load::whole) return 0;
   char line[512];
-  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load.status), load.count);
+  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
   out_error(line);
   return 1;
 }

@@ -1,11 +1,31 @@
 #include "app/load_report.h"
 
-const char* why_not_whole(Load::Status status) {
-  switch (status) {
-    case Load::unreadable: return "无法读取";
+#include <cstdio>
+
+#include "ops/notice.h"
+
+namespace {
+
+constexpr char kUnreadable[] = "qingtong：无法读取 %s（%s），未作任何改动。\n";
+constexpr char kNotRegular[] = "qingtong：%s 不是普通文件，未作任何改动。\n";
+
+}  // namespace
+
+const char* why_not_whole(const Load& load) {
+  switch (load.status) {
     case Load::misfit: return "中有不符合格式的内容";
     case Load::too_many: return "中的记录超过 40 条";
     case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
+    case Load::zero_byte: return "中有零字节，已换成“?”";
     default: return "中有过长的文字项，已截短";
   }
+}
+
+std::string refusal(const Load& load) {
+  char line[256];
+  if (load.status == Load::not_regular)
+    std::snprintf(line, sizeof line, kNotRegular, kStoreFile);
+  else
+    std::snprintf(line, sizeof line, kUnreadable, kStoreFile, why_failed(load.error));
+  return line;
 }

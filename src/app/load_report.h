@@ -1,7 +1,12 @@
 // Why a store file was not loaded whole, in the words that the notices about it use.
 #pragma once
 
+#include <string>
+
 #include "store/store_file.h"
 
 // The reason after the file's name, for a load whose status is not whole.
-const char* why_not_whole(Load::Status status);
+const char* why_not_whole(const Load& load);
+
+// The line that refuses to go on with a store file that cannot be loaded at all.
+std::string refusal(const Load& load);

@@ -44,14 +44,32 @@ constexpr const char* kMainMenu[] = {
 };
 // clang-format on
 
-constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为备份。";
+constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
+constexpr char kAllLost[] =
+    "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";
+constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
 
 void tell_load(const Load& load) {
   if (load.status == Load::whole) return;
   char line[512];
-  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load.status), load.count);
+  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
+                store_backup_name().c_str());
   clear_screen();
   tell(line);
+}
+
+// Writes the snapshot, and the table when its last save failed; at a terminal the user may try again
+// after making room, say. True when both files hold the table.
+bool save_at_the_end() {
+  for (;;) {
+    if (write_snapshot()) return true;
+    if (store_in_sync()) return false;  // the register itself is on disk
+    out(kAllLost);
+    if (!typing_at_terminal() || input_ended()) return false;
+    int again = 0;
+    out(kTryAgain);
+    if (!read_yes_no(again) || again != 1) return false;
+  }
 }
 
 void show_main_menu() {
@@ -81,9 +99,14 @@ void run(int& choice) {
 
 }  // namespace
 
-void run_session() {
+int run_session() {
+  Load load = READ();
+  if (!load.usable()) {
+    out_error(refusal(load).c_str());
+    return 1;
+  }
   set_colors(0x9F);
-  tell_load(READ());
+  tell_load(load);
   int choice = 1;
   while (choice != 0) {
     if (!ask_int(choice, show_main_menu)) break;
@@ -92,5 +115,5 @@ void run_session() {
     press_any_key();
   }
   if (input_ended()) out("\n");
-  write_snapshot();
+  return save_at_the_end() ? 0 : 1;
 }

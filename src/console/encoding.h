@@ -12,9 +12,6 @@ void init_encoding();
 // True unless the terminal takes GBK bytes.
 bool terminal_is_utf8();
 
-// Length of the UTF-8 sequence that starts with byte c; 1 for ASCII, 0 for a byte that starts none.
-size_t utf8_length(unsigned char c);
-
 // Appends GBK text converted for the terminal; a sequence that is no character there shows as '?'.
 void to_terminal(const char* gbk, size_t size, std::string& out);
 

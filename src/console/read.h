@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "store/scan.h"
+#include "text/scan.h"
 
 // Reads a decimal integer ("%d"; at most `width` characters when width > 0). When something else was typed,
 // the rest of its line is discarded and the result is Scan::no_match; Scan::end once the input has ended.
@@ -40,9 +40,3 @@ bool ask_number(const char* prompt, int& value, int width = 0);
 
 // Shows `prompt` and reads one word for it into `room` bytes; false at the end of input.
 bool ask_word(const char* prompt, char* dst, size_t room);
-
-// A typed key compared with a field: it has room for more than any field holds, so a key longer than its
-// field is kept longer and never matches.
-struct Key {
-  char text[64];
-};

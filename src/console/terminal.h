@@ -16,7 +16,7 @@ inline void out_lines(std::span<const char* const> lines) {
   for (const char* line : lines) out(line);
 }
 // printf-style output of one formatted line of GBK text (at most 511 bytes).
-void outf(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void outf(const char* format, ...);
 
 // Writes what has been gathered for the screen.
 void flush();
@@ -38,6 +38,9 @@ void set_colors(unsigned digits);
 // Waits for one key press at the terminal, without echo, and takes all the bytes that the press sends. It
 // reads the keyboard, not what is left of a typed line; without a terminal it returns at once.
 void wait_key();
+
+// True when standard input is a terminal that a person types at.
+bool typing_at_terminal();
 
 // Reads at most `size` typed bytes from standard input (flushing the screen first); 0 at the end of input.
 size_t read_typed(char* buffer, size_t size);

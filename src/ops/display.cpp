@@ -7,7 +7,8 @@ namespace {
 constexpr char kHead[] = " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n";
 // Ends with a blank after its line break: the first row stands one column to the right of the others.
 constexpr char kHeadRule[] = "       |        |      |      |          |        |             |     \n ";
-constexpr char kListRow[] = "% -10ld% -9s% -5s% -6d% -11s% -11s% -15s% -20s\n";
+constexpr char kListRow[] = "% -10ld%-9s%-5s% -6d%-11s%-11s%-15s%-20s\n";
+constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改动，原文件将在下次保存前另存为 %s。\n";
 
 }  // namespace
 
@@ -20,12 +21,15 @@ void Display() {
   // The listing shows the file afresh. After a failed save the file lacks what was typed, and a file whose
   // mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
   int rows = N;
+  bool changed_outside = false;
   if (store_in_sync()) {
-    Load reload = load_records(s, STORE_CAPACITY);
-    if (reload.status != Load::unreadable) rows = reload.count;
+    Reload reload = reload_table();
+    if (reload.load.usable()) rows = reload.load.count;
+    changed_outside = reload.changed_outside;
   }
   clear_screen();
   out(kHead);
   out(kHeadRule);
   for (int a = 0; a < rows; ++a) print_list_row(s[a]);
+  if (changed_outside) outf(kChangedOutside, store_backup_name().c_str());
 }

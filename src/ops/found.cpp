@@ -2,6 +2,7 @@
 
 #include "console/read.h"
 #include "console/terminal.h"
+#include "ops/key.h"
 #include "ops/screens.h"
 
 namespace {

@@ -11,9 +11,12 @@ namespace {
 constexpr char kPressAnyKey[] = "\n\n按任意键继续！\n";
 constexpr char kSaveFailed[] = "\n保存失败：xsxxk.txt 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
 constexpr char kSnapshotFailed[] = "\n保存失败：newstudk.txt 未能写入（%s）。";
+constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
 const char* reason(int error) {
   switch (error) {
+    case kNotRegularFile: return "同名的不是普通文件";
+    case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
     case ENOSPC:
     case EDQUOT: return "磁盘空间不足";
     case EFBIG: return "文件超出大小限制";
@@ -26,14 +29,17 @@ const char* reason(int error) {
   }
 }
 
-void tell_failure(const char* format, Saved saved) {
-  if (saved) return;
+// A save that replaced its file but could not sync the folder is a save, with a warning.
+void tell_if_not_durable(const char* file, Saved saved) {
+  if (!saved.folder_error) return;
   char line[256];
-  std::snprintf(line, sizeof line, format, reason(saved.error));
+  std::snprintf(line, sizeof line, kNotDurable, file, reason(saved.folder_error));
   tell(line);
 }
 
 }  // namespace
+
+const char* why_failed(int error) { return reason(error); }
 
 void press_any_key() {
   out(kPressAnyKey);
@@ -45,10 +51,25 @@ void tell(const char* line) {
   press_any_key();
 }
 
-void save_table(int count) { tell_failure(kSaveFailed, SAVE(count)); }
+bool save_table(int count) {
+  Saved saved = SAVE(count);
+  tell_if_not_durable(kStoreFile, saved);
+  if (saved) return true;
+  char line[256];
+  std::snprintf(line, sizeof line, kSaveFailed, reason(saved.error));
+  tell(line);
+  return false;
+}
 
-void write_snapshot() {
+bool write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.
-  if (!store_in_sync()) save_table(N);
-  tell_failure(kSnapshotFailed, WRITE());
+  bool store_saved = store_in_sync() || save_table(N);
+  Saved written = WRITE();
+  tell_if_not_durable(kSnapshotFile, written);
+  if (!written) {
+    char line[256];
+    std::snprintf(line, sizeof line, kSnapshotFailed, reason(written.error));
+    tell(line);
+  }
+  return store_saved && bool(written);
 }

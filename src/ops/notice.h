@@ -8,9 +8,13 @@ void press_any_key();
 // One line of notice for the user, kept on screen until a key is pressed.
 void tell(const char* line);
 
-// Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is.
-void save_table(int count);
+// Why a save or a load failed, from its error, in the words of the notices.
+const char* why_failed(int error);
+
+// Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is. True
+// when the file was written.
+bool save_table(int count);
 
 // At the end of a run: saves the table again if its last save failed, then writes the exit snapshot; a
-// failure is told.
-void write_snapshot();
+// failure is told. True when both files hold the table.
+bool write_snapshot();

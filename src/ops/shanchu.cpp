@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstring>
 
 #include "console/read.h"
 #include "console/terminal.h"
+#include "ops/key.h"
 #include "ops/notice.h"
 #include "ops/screens.h"
 
@@ -37,12 +37,6 @@ void show_menu() {
   out(kChooseKind);
 }
 
-// Asks for the number or the name that a deletion of `kind` looks for; false at the end of input.
-bool read_key(int kind, int& number, Key& name) {
-  return kind == kByName ? ask_word(kNamePrompt, name.text, sizeof name.text)
-                         : ask_number(kNumberPrompt, number, kNumberWidth);
-}
-
 }  // namespace
 
 void shanchu() {
@@ -53,13 +47,11 @@ void shanchu() {
     int kind;
     if (!ask_int(kind, show_menu)) break;
     if (kind != kByNumber && kind != kByName) continue;
-    int number = 0;
-    Key name{};
-    if (!read_key(kind, number, name)) break;
+    NumberOrName key;
+    key.by_name = kind == kByName;
+    if (!ask_number_or_name(key, kNumberPrompt, kNamePrompt, kNumberWidth)) break;
     // Only the first match goes in one turn.
-    Student* match = std::find_if(s, s + N, [&](const Student& r) {
-      return kind == kByNumber ? r.num == number : std::strcmp(r.name, name.text) == 0;
-    });
+    Student* match = std::find_if(s, s + N, [&key](const Student& r) { return matches(r, key); });
     if (match == s + N) {
       out(kNothingFound);
     } else {

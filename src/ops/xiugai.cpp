@@ -1,10 +1,9 @@
-#include <cstddef>
-#include <cstring>
-
 #include "console/read.h"
 #include "console/terminal.h"
+#include "ops/key.h"
 #include "ops/notice.h"
 #include "ops/screens.h"
+#include "store/record.h"
 
 namespace {
 
@@ -57,23 +56,14 @@ constexpr const char* kFieldMenuByName[] = {
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
 constexpr int kDone = 7;
 
-// The changes of the field menu's choices 1 to 6; a room of 0 marks the age, a number.
-struct Change {
-  const char* prompt;
-  size_t offset;
-  size_t room;
-};
-constexpr Change kChanges[] = {
-    {"新性别：", offsetof(Student, sex), sizeof Student::sex},
-    {"新年龄：", offsetof(Student, age), 0},
-    {"新出生日期：", offsetof(Student, birth), sizeof Student::birth},
-    {"新地址：", offsetof(Student, addr), sizeof Student::addr},
-    {"新电话号码：", offsetof(Student, tel), sizeof Student::tel},
-    {"新mail：", offsetof(Student, mail), sizeof Student::mail},
-};
+// The prompts of the field menu's choices 1 to 6, which change the record's fields from the third on.
+constexpr const char* kChangePrompts[] = {"新性别：", "新年龄：",     "新出生日期：",
+                                          "新地址：", "新电话号码：", "新mail："};
+constexpr int kFirstChangedField = 2;
 
-constexpr char kModifyRow[] = "% 6ld% 8s% 6s% 6d% 10s% 10s% 15s% 20s\n";
+constexpr char kModifyRow[] = "% 6ld%8s%6s% 6d%10s%10s%15s%20s\n";
 constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其他数据：(Y/N)";
+constexpr char kChangedNotSaved[] = "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kBackToMenu[] = "是否返回修改其他数据：(Y/N)";
 
 struct Variant {
@@ -95,9 +85,10 @@ void show_whom_menu() {
 
 // Reads the new value of field menu choice 1 to 6 straight into r; false at the end of input.
 bool read_change(Student& r, int choice) {
-  const Change& change = kChanges[choice - 1];
-  if (change.room == 0) return ask_number(change.prompt, r.age);
-  return ask_word(change.prompt, reinterpret_cast<char*>(&r) + change.offset, change.room);
+  const char* prompt = kChangePrompts[choice - 1];
+  const Field& field = kFields[kFirstChangedField + choice - 1];
+  return field.is_number() ? ask_number(prompt, field.number(r))
+                           : ask_word(prompt, field.text(r), field.room);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
@@ -116,8 +107,7 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
     if (choice >= 1 && choice <= 6 && !read_change(r, choice)) return false;
     out(variant.after_change);
     outf(kModifyRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
-    save_table(N);
-    out(kChanged);
+    out(save_table(N) ? kChanged : kChangedNotSaved);
     if (!read_yes_no(more_edits)) return false;
   }
   out(kBackToMenu);
@@ -139,15 +129,13 @@ void xiugai() {
     }
     if (whom != kByNumber && whom != kByName) continue;
     const Variant& variant = kVariants[whom - 1];
-    int number;
-    Key name;
-    bool typed = whom == kByNumber ? ask_number(kNumberPrompt, number)
-                                   : ask_word(kNamePrompt, name.text, sizeof name.text);
-    if (!typed) return;
+    NumberOrName key;
+    key.by_name = whom == kByName;
+    if (!ask_number_or_name(key, kNumberPrompt, kNamePrompt)) return;
     bool found = false;
     for (int i = 0; i < N; ++i) {
       Student& r = s[i];
-      if (whom == kByNumber ? r.num != number : std::strcmp(r.name, name.text) != 0) continue;
+      if (!matches(r, key)) continue;
       found = true;
       if (!edit(r, variant, back_to_menu)) return;
     }

@@ -1,150 +1,137 @@
 #include "store/replace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <string>
+
+#include "store/file_system.h"
 
 namespace {
 
-// Where a name leads once its symbolic links are followed: the file that a save replaces.
-std::string resolve_links(const char* name) {
+constexpr int kMostLinks = 40;  // as many as the system follows in one name
+
+// The file that a save of a name replaces, and what it keeps of the old one.
+struct Target {
+  std::string path;
+  FileStatus status;  // kind `missing` when there is no file yet
+};
+
+int find_target(const std::string& name, Target& target) {
+  target.path = resolve_links(name);
+  if (int error = file_system().status(target.path, target.status, false)) return error;
+  switch (target.status.kind) {
+    case FileStatus::missing: return 0;
+    case FileStatus::regular: return file_system().may_write(target.path);
+    default: return kNotRegularFile;  // a link here is one too many to follow
+  }
+}
+
+std::string temp_name(const std::string& target) {
+  size_t base = target.rfind('/') + 1;  // npos + 1 is 0: no folder
+  return target.substr(0, base) + "." + target.substr(base) + ".tmp";
+}
+
+int create_temp(const std::string& temp, FileSystem::Handle& file) {
+  int error = file_system().create(temp, file);
+  if (error != EEXIST) return error;
+  // A leftover of a run that was killed while saving.
+  if ((error = file_system().remove(temp))) return error;
+  return file_system().create(temp, file);
+}
+
+// Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
+// before its bits, since a change of owner may clear some of them.
+int write_temp(const std::string& temp, const Target& target, const char* data, size_t size,
+               uint32_t most_mode) {
+  FileSystem& fs = file_system();
+  FileSystem::Handle file;
+  if (int error = create_temp(temp, file)) return error;
+  bool exists = target.status.kind == FileStatus::regular;
+  if (exists) fs.set_owner(file, target.status.owner, target.status.group);  // kept where allowed
+  uint32_t mode = (exists ? target.status.mode : fs.new_file_mode()) & most_mode;
+  int error = fs.set_mode(file, mode);
+  if (!error) error = fs.write(file, data, size);
+  if (!error) error = fs.sync(file);
+  int closed = fs.close(file);
+  return error ? error : closed;
+}
+
+}  // namespace
+
+std::string resolve_links(const std::string& name) {
   std::string target = name;
-  char link[PATH_MAX];
-  for (int hops = 0; hops < 40; ++hops) {
-    ssize_t n = readlink(target.c_str(), link, sizeof link);
-    if (n < 0 || n == sizeof link) break;
-    std::string next(link, n);
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    std::string next;
+    if (file_system().read_link(target, next) != 0 || next.empty()) break;
     if (next[0] != '/') next.insert(0, target, 0, target.rfind('/') + 1);  // relative to the link's folder
     target = std::move(next);
   }
   return target;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-// The temporary file used while `target` is replaced.
-std::string temp_name(const std::string& target) {
-  size_t base = target.rfind('/') + 1;  // npos + 1 is 0: no folder
-  return target.substr(0, base) + "." + target.substr(base) + ".tmp";
-}
-
-int write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= n;
-  }
-  return 0;
-}
-
-int sync_folder(const std::string& path) {
-  int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;  // some file systems cannot sync a folder
-  close(fd);
-  return error;
-}
-
-// The file that a save of `name` replaces, and its permission bits when it exists.
-struct Target {
-  std::string path;
-  bool exists = false;
-  mode_t mode = 0;
-};
-
-Target find_target(const char* name) {
-  Target target{name};
-  struct stat st;
-  if (lstat(name, &st) != 0) return target;
-  // Only a symbolic link needs following: a plain file's own status is what a save keeps of it.
-  if (S_ISLNK(st.st_mode)) {
-    target.path = resolve_links(name);
-    if (stat(target.path.c_str(), &st) != 0) return target;
-  }
-  target.exists = true;
-  target.mode = st.st_mode & 07777;
-  return target;
-}
-
-int create_temp(const std::string& temp) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(temp.c_str(), kFlags, 0666);
-  if (fd < 0 && errno == EEXIST) {  // a leftover of a run that was killed while saving
-    unlink(temp.c_str());
-    fd = open(temp.c_str(), kFlags, 0666);
-  }
-  return fd;
-}
-
-int write_temp(const std::string& temp, const Target& target, const char* data, size_t size) {
-  int fd = create_temp(temp);
-  if (fd < 0) return errno;
-  // The old file's bits come first, so that what it keeps private is never readable in the temporary.
-  int error = target.exists && fchmod(fd, target.mode) != 0 ? errno : 0;
-  if (!error) error = write_all(fd, data, size);
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  return error;
-}
-
-}  // namespace
-
-int replace_file(const char* name, const char* data, size_t size) {
-  Target target = find_target(name);
+Replaced replace_file(const std::string& name, const char* data, size_t size, uint32_t most_mode) {
+  Target target;
+  if (int error = find_target(name, target)) return {error};
   std::string temp = temp_name(target.path);
-  int error = write_temp(temp, target, data, size);
-  if (!error && rename(temp.c_str(), target.path.c_str()) != 0) error = errno;
+  int error = write_temp(temp, target, data, size, most_mode);
+  if (!error) error = file_system().rename(temp, target.path);
   if (error) {
-    unlink(temp.c_str());
-    return error;
+    file_system().remove(temp);
+    return {error};
   }
-  return sync_folder(target.path);
+  return {0, file_system().sync_folder(target.path)};
 }
 
 namespace {
 
-int copy_file(const std::string& from, const std::string& to) {
-  int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string content;
+int read_whole(const std::string& path, std::string& content) {
+  FileSystem& fs = file_system();
+  FileSystem::Handle file;
+  FileStatus status;
+  if (int error = fs.open_to_read(path, file, status)) return error;
+  int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      return error;
-    }
-    content.append(chunk, n);
-  }
-  close(fd);
-  return replace_file(to.c_str(), content.data(), content.size());
+  size_t got = 0;
+  while (!error && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0) content.append(chunk, got);
+  fs.close(file);
+  return error;
+}
+
+bool name_taken(const std::string& path) {
+  FileStatus status;
+  return file_system().status(path, status, false) != 0 || status.kind != FileStatus::missing;
+}
+
+constexpr int kMostBackups = 1000;
+
+std::string numbered_backup(const std::string& target, int number) {
+  std::string backup = target + ".bak";
+  if (number > 1) backup.append(".").append(std::to_string(number));
+  return backup;
 }
 
 }  // namespace
 
-int keep_backup(const char* name) {
+std::string backup_name(const std::string& name) {
   std::string target = resolve_links(name);
-  for (int number = 1; number < 1000; ++number) {
-    std::string backup = target + ".bak";
-    if (number > 1) backup.append(".").append(std::to_string(number));
-    if (access(backup.c_str(), F_OK) == 0 || errno != ENOENT) continue;
-    // A second name for the old file costs nothing; a copy is the way where links are not allowed.
-    if (link(target.c_str(), backup.c_str()) == 0) return sync_folder(backup);
-    if (errno == EEXIST) continue;
-    return copy_file(target, backup);
+  for (int number = 1; number < kMostBackups; ++number)
+    if (!name_taken(numbered_backup(target, number))) return numbered_backup(target, number);
+  return numbered_backup(target, kMostBackups);
+}
+
+Replaced keep_backup(const std::string& name) {
+  std::string target = resolve_links(name);
+  for (int number = 1; number < kMostBackups; ++number) {
+    std::string backup = numbered_backup(target, number);
+    if (name_taken(backup)) continue;
+    // A second name for the old file costs nothing and keeps all it has; a copy is the way where links are
+    // not allowed, with the bits of the original, so that it is readable by no one more.
+    int error = file_system().link(target, backup);
+    if (error == 0) return {0, file_system().sync_folder(backup)};
+    if (error == EEXIST) continue;
+    FileStatus original;
+    std::string content;
+    if ((error = file_system().status(target, original, false)) || (error = read_whole(target, content)))
+      return {error};
+    return replace_file(backup, content.data(), content.size(), original.mode);
   }
-  return EEXIST;
+  return {EEXIST};
 }

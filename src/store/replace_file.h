@@ -1,12 +1,33 @@
-// Replacing a file whole or not at all: a temporary file beside it, synced, renamed over it.
+// Replacing a file whole or not at all: a temporary file beside it, synced, renamed over it. Only a regular
+// file (or a name that leads to none yet) is ever replaced, and its owner and rights go to the new one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
-// Replaces the file `name` leads to with `size` bytes of `data`, keeping its permission bits.
-// Returns 0, or the errno of the step that failed; the old file is then untouched and no temporary is left.
-int replace_file(const char* name, const char* data, size_t size);
+// Errors of the store's own, beside the system's errno values.
+constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket or a folder
+constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
 
-// Keeps the file `name` leads to as it is now under a free backup name beside it ("NAME.bak", then
-// "NAME.bak.2", ...). Returns 0 or an errno.
-int keep_backup(const char* name);
+struct Replaced {
+  int error = 0;         // the step that failed before the file was replaced; the old file is untouched
+  int folder_error = 0;  // the file was replaced, but its folder could not be synced
+  explicit operator bool() const { return error == 0; }
+};
+
+// Where `name` leads once its symbolic links are followed.
+std::string resolve_links(const std::string& name);
+
+// Replaces the file `name` leads to with `size` bytes of `data`. An existing file keeps its permission bits
+// (within `most_mode`), owner and group where the system allows it, and is replaced only when the program
+// could write it; a new one gets the default bits within `most_mode`. The old file stays whole unless the
+// new one is complete, and no temporary is left.
+Replaced replace_file(const std::string& name, const char* data, size_t size, uint32_t most_mode = 07777);
+
+// The name under which keep_backup would keep the file `name` leads to now: "NAME.bak", then "NAME.bak.2",
+// ... beside the real file.
+std::string backup_name(const std::string& name);
+
+// Keeps the file `name` leads to as it is now under backup_name(name), with its owner and bits.
+Replaced keep_backup(const std::string& name);

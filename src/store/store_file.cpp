@@ -1,15 +1,12 @@
 #include "store/store_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "store/replace_file.h"
-#include "store/scan.h"
+#include "store/file_system.h"
+#include "store/record.h"
+#include "text/scan.h"
 
 Student s[STORE_CAPACITY];
 int N = 0;
@@ -18,82 +15,71 @@ namespace {
 
 bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
+std::string on_disk;      // the store file's bytes as the program last loaded or saved them
 
 struct FileSource : Source {
-  int fd = -1;
-  bool failed = false;  // a read failed, as opposed to the file ending
+  FileSystem::Handle file = 0;
+  int error = 0;      // a read failed, as opposed to the file ending
+  std::string* seen;  // every byte read, in order
   char buffer[65536];
 };
 
 bool refill_from_file(Source& source) {
   auto& file = static_cast<FileSource&>(source);
-  ssize_t n;
-  do n = read(file.fd, file.buffer, sizeof file.buffer);
-  while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    file.failed = n < 0;
-    return false;
-  }
+  size_t got = 0;
+  file.error = file_system().read(file.file, file.buffer, sizeof file.buffer, got);
+  if (got == 0) return false;
+  file.seen->append(file.buffer, got);
   file.pos = file.buffer;
-  file.end = file.buffer + n;
+  file.end = file.buffer + got;
   return true;
 }
 
-// The record's fields in the order of the file.
-struct Field {
-  bool number;
-  size_t offset;
-  size_t room;
-};
-constexpr Field kFields[] = {
-    {true, offsetof(Student, num), 0},
-    {false, offsetof(Student, name), sizeof Student::name},
-    {false, offsetof(Student, sex), sizeof Student::sex},
-    {true, offsetof(Student, age), 0},
-    {false, offsetof(Student, birth), sizeof Student::birth},
-    {false, offsetof(Student, addr), sizeof Student::addr},
-    {false, offsetof(Student, tel), sizeof Student::tel},
-    {false, offsetof(Student, mail), sizeof Student::mail},
+struct Flaws {
+  bool word_cut = false, zero_byte = false;
 };
 
 // Scans one record into r. Returns how many fields were converted and sets `stop` to why scanning ended
 // early (the end of the file or a misfit); a field that was not converted is zero or kMissingWord.
-int scan_record(Source& in, Student& r, Scan& stop, bool& altered) {
-  auto base = reinterpret_cast<char*>(&r);
+int scan_record(Source& in, Student& r, Scan& stop, Flaws& flaws) {
   int converted = 0;
   stop = Scan::ok;
   for (const Field& field : kFields) {
-    char* at = base + field.offset;
     if (stop == Scan::ok) {
-      bool cut = false;
-      stop =
-          field.number ? scan_int(in, *reinterpret_cast<int32_t*>(at)) : scan_word(in, at, field.room, &cut);
-      altered |= cut;
+      Altered altered;
+      stop = field.is_number() ? scan_int(in, field.number(r))
+                               : scan_word(in, field.text(r), field.room, &altered);
+      flaws.word_cut |= altered.cut;
+      flaws.zero_byte |= altered.zero;
       if (stop == Scan::ok) {
         ++converted;
         continue;
       }
     }
-    if (field.number)
-      *reinterpret_cast<int32_t*>(at) = 0;
+    if (field.is_number())
+      field.number(r) = 0;
     else
-      std::memcpy(at, kMissingWord, sizeof kMissingWord);
+      std::memcpy(field.text(r), kMissingWord, sizeof kMissingWord);
   }
   return converted;
 }
 
-}  // namespace
-
-Load load_records(Student* slots, int capacity) {
+Load load_into(Student* slots, int capacity, std::string& bytes) {
   Load load;
+  bytes.clear();
   FileSource file;
   file.refill = refill_from_file;
-  file.fd = open(kStoreFile, O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) {
-    if (errno != ENOENT) load.status = Load::unreadable;
+  file.seen = &bytes;
+  FileStatus status;
+  if (int error = file_system().open_to_read(kStoreFile, file.file, status)) {
+    if (error != ENOENT) load = {Load::unreadable, 0, error};
     return load;
   }
-  bool altered = false;
+  if (status.kind != FileStatus::regular) {
+    file_system().close(file.file);
+    return {Load::not_regular};
+  }
+  Flaws flaws;
   for (;;) {
     if (load.count == capacity) {
       if (skip_space(file)) load.status = Load::too_many;
@@ -101,52 +87,102 @@ Load load_records(Student* slots, int capacity) {
     }
     Scan stop;
     Student record;
-    int converted = scan_record(file, record, stop, altered);
+    int converted = scan_record(file, record, stop, flaws);
     if (converted > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
     if (stop == Scan::ok) continue;
     if (stop == Scan::no_match) load.status = Load::misfit;
     if (stop == Scan::end && converted > 0) load.status = Load::cut_short;
     break;
   }
-  if (file.failed) load.status = Load::unreadable;
-  if (load.status == Load::whole && altered) load.status = Load::altered;
-  close(file.fd);
+  if (file.error) load = {Load::unreadable, load.count, file.error};
+  if (load.status == Load::whole && flaws.zero_byte) load.status = Load::zero_byte;
+  if (load.status == Load::whole && flaws.word_cut) load.status = Load::word_cut;
+  file_system().close(file.file);
   return load;
 }
 
+// The records of slots 0 to count-1 in the file's form.
+const std::string& file_text(int count) {
+  static std::string text = [] {
+    std::string buffer;
+    buffer.reserve(STORE_CAPACITY * longest_record());
+    return buffer;
+  }();
+  text.clear();
+  char number[16];
+  for (int i = 0; i < count; ++i) {
+    for (const Field& field : kFields) {
+      if (field.is_number()) {
+        int n = std::snprintf(number, sizeof number, "%ld", long{field.number(s[i])});
+        text.append(number, n > 0 ? size_t(n) : 0);
+      } else {
+        text.append(field.text(s[i]), strnlen(field.text(s[i]), field.room));
+      }
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+// The bits that no copy of the register may go beyond: those of the store file, when there is one.
+uint32_t store_mode() {
+  FileStatus status;
+  bool found = file_system().status(resolve_links(kStoreFile), status, false) == 0;
+  return found && status.kind == FileStatus::regular ? status.mode : 07777;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (resolve_links(a) == resolve_links(b)) return true;
+  FileStatus first, second;
+  return file_system().status(a, first, true) == 0 && file_system().status(b, second, true) == 0 &&
+         first.kind != FileStatus::missing && first.device == second.device && first.inode == second.inode;
+}
+
+}  // namespace
+
+Load load_records(Student* slots, int capacity) {
+  std::string bytes;
+  return load_into(slots, capacity, bytes);
+}
+
 Load READ() {
-  Load load = load_records(s, STORE_CAPACITY);
+  Load load = load_into(s, STORE_CAPACITY, on_disk);
   N = load.count;
   backup_due = load.status != Load::whole;
   return load;
 }
 
-static Saved save_to(const char* name, int count) {
-  // The longest record: two numbers of 11 characters, six words at their rooms, eight line ends.
-  constexpr size_t kLongestRecord = 2 * 11 + 9 + 5 + 9 + 9 + 14 + 20 + 8;
-  char text[STORE_CAPACITY * kLongestRecord + 1];
-  size_t size = 0;
-  for (int i = 0; i < count; ++i) {
-    const Student& r = s[i];
-    size += std::snprintf(text + size, sizeof text - size, "%ld\n%s\n%s\n%d\n%s\n%s\n%s\n%s\n", long{r.num},
-                          r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+Reload reload_table() {
+  static std::string bytes;
+  Reload reload{load_into(s, STORE_CAPACITY, bytes)};
+  if (reload.load.usable() && (bytes != on_disk || reload.load.status != Load::whole)) {
+    reload.changed_outside = !backup_due;  // told once, until the backup is made
+    backup_due = true;
   }
-  return {replace_file(name, text, size)};
+  return reload;
 }
+
+std::string store_backup_name() { return backup_name(kStoreFile); }
 
 Saved SAVE(int count) {
   if (backup_due) {
-    if (int error = keep_backup(kStoreFile)) {
+    if (Saved kept = keep_backup(kStoreFile); !kept) {
       in_sync = false;
-      return {error};
+      return kept;
     }
     backup_due = false;
   }
-  Saved saved = save_to(kStoreFile, count);
+  const std::string& text = file_text(count);
+  Saved saved = replace_file(kStoreFile, text.data(), text.size());
   in_sync = bool(saved);
+  if (saved) on_disk = text;
   return saved;
 }
 
-Saved WRITE() { return save_to(kSnapshotFile, N); }
+Saved WRITE() {
+  if (same_file(kSnapshotFile, kStoreFile)) return {kSameAsStoreFile};
+  const std::string& text = file_text(N);
+  return replace_file(kSnapshotFile, text.data(), text.size(), store_mode());
+}
 
 bool store_in_sync() { return in_sync; }

@@ -1,6 +1,9 @@
 // The store file "xsxxk.txt" and the exit snapshot "newstudk.txt": eight lines a record, GBK bytes.
 #pragma once
 
+#include <string>
+
+#include "store/replace_file.h"
 #include "store/student.h"
 
 constexpr char kStoreFile[] = "xsxxk.txt";
@@ -12,14 +15,18 @@ constexpr char kMissingWord[] = "-";
 
 struct Load {
   enum Status {
-    whole,       // every byte of the file is in the table, or there is no file
-    unreadable,  // the file exists but cannot be read
-    misfit,      // a word stands where a number belongs; loading stopped there
-    too_many,    // more records than slots; loading stopped when the slots were full
-    cut_short,   // the last record ends early; its missing text fields hold kMissingWord
-    altered,     // a word too long for its field was cut, or a zero byte replaced
+    whole,        // every byte of the file is in the table, or there is no file
+    unreadable,   // the file exists but cannot be read (`error` says why); nothing is loaded
+    not_regular,  // the name leads to a device, a FIFO, a socket or a folder; nothing is loaded
+    misfit,       // a word stands where a number belongs; loading stopped there
+    too_many,     // more records than slots; loading stopped when the slots were full
+    cut_short,    // the last record ends early; its missing text fields hold kMissingWord
+    word_cut,     // a word too long for its field was cut to the field's room
+    zero_byte,    // a zero byte, which no field can hold, was replaced by '?'
   } status = whole;
   int count = 0;  // records loaded
+  int error = 0;  // errno of an unreadable file
+  bool usable() const { return status != unreadable && status != not_regular; }
 };
 
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
@@ -28,15 +35,25 @@ Load load_records(Student* slots, int capacity);
 // Loads the store file into the table at start-up.
 Load READ();
 
-struct Saved {
-  int error = 0;  // errno of the step that failed, 0 when saved
-  explicit operator bool() const { return error == 0; }
+// The listing's reload of the store file into the table's first slots, `N` unchanged. `changed_outside`
+// tells that the file is not what the program last saved or loaded: it is then kept as a backup before
+// the program next rewrites it.
+struct Reload {
+  Load load;
+  bool changed_outside = false;
 };
+Reload reload_table();
+
+// Where the store file will be kept before it is next rewritten, when it has to be.
+std::string store_backup_name();
+
+using Saved = Replaced;
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
 Saved SAVE(int count);
 
-// Writes the table to the snapshot file, the same way.
+// Writes the table to the snapshot file, the same way, readable by no one more than the store file; never
+// over the store file itself.
 Saved WRITE();
 
 // False once a save has failed, until one succeeds: the table then holds what the file does not.

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "../gbk_locale.h"
-#include "store/scan.h"
 
 namespace {
 
@@ -57,14 +56,22 @@ TEST_F(Utf8Terminal, ShowsGbkTextAsUtf8) {
   for (const Case& c : cases) EXPECT_EQ(shown(c.gbk), c.utf8) << c.gbk;
 }
 
+// The length GB18030 gives the character that starts at `at`: one byte below 0x81 (and 0xFF), four when a
+// digit follows the lead byte, two otherwise; written out here so that the test does not lean on the code.
+size_t gb18030_length(std::string_view text, size_t at) {
+  auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x81 || lead == 0xFF) return 1;
+  if (at + 1 == text.size()) return 2;
+  return text[at + 1] >= '0' && text[at + 1] <= '9' ? 4 : 2;
+}
+
 // What a text shows as when each of its characters is converted alone: CP936 for one and two bytes,
 // GB18030 for four, '?' for a byte that starts no character that either has.
 std::string shown_one_by_one(std::string_view gbk) {
-  auto bytes = reinterpret_cast<const unsigned char*>(gbk.data());
   static iconv_t decoders[] = {iconv_open("UTF-8", "CP936"), iconv_open("UTF-8", "GB18030")};
   std::string out;
   for (size_t at = 0; at < gbk.size();) {
-    size_t length = bytes[at] < 0x80 ? 1 : gbk_char_length(bytes + at, gbk.size() - at);
+    size_t length = gb18030_length(gbk, at);
     char utf8[8];
     char* in = const_cast<char*>(gbk.data() + at);
     char* to = utf8;

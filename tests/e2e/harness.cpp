@@ -224,6 +224,8 @@ const std::string kMainMenu =
     "     |               2019.1.05                  |\n"
     "     |==========================================|\n"
     "\n\n   请输入您的选择: ";
+const std::string kAllLost =
+    "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";
 const std::string kPressKey = "\n\n按任意键继续！\n";
 const std::string kListHead =
     " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n"

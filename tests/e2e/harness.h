@@ -65,6 +65,7 @@ extern const std::string kCountBox;      // adding: how many records
 extern const std::string kFieldPrompts;  // adding: the eight prompts of a record, side by side without echo
 extern const std::string kMoreBox;       // adding: add more?, up to its prompt
 extern const std::string kDeleteMenu;    // deleting: the menu up to its prompt
+extern const std::string kAllLost;       // the end of a run where neither file could be written
 
 // What a terminal shows besides the text.
 extern const std::string kClear;          // cursor home, erase screen

@@ -72,10 +72,11 @@ TEST(StartUp, SaysOnceWhenTheStoreFileDoesNotLoadWhole) {
     std::string notice;
   } cases[] = {
       {kThree + "1004 赵六 男 十八",
-       "\n注意：xsxxk.txt 中有不符合格式的内容，已读入 4 条记录；原文件将在第一次保存前另存为备份。"},
+       "\n注意：xsxxk.txt 中有不符合格式的内容，已读入 4 条记录；原文件将在第一次保存前另存为 "
+       "xsxxk.txt.bak。"},
       {kThree + gbk("1004\n赵六\n"),
        "\n注意：xsxxk.txt 的最后一条记录不完整，缺少的文字项以“-”补上，已读入 4 "
-       "条记录；原文件将在第一次保存前另存为备份。"},
+       "条记录；原文件将在第一次保存前另存为 xsxxk.txt.bak。"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -120,7 +121,7 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
     setrlimit(RLIMIT_FSIZE, &size);
     signal(SIGXFSZ, SIG_IGN);
   });
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);  // not everything is on disk
   const std::string failed =
       "\n保存失败：xsxxk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" + kPressKey;
   EXPECT_NE(r.out.find("mail：" + failed), std::string::npos) << r.out;
@@ -129,7 +130,8 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
       << r.out;
   // At the end the table gets one more try, then the snapshot fails the same way.
   EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + failed +
-                              "\n保存失败：newstudk.txt 未能写入（文件超出大小限制）。" + kPressKey))
+                              "\n保存失败：newstudk.txt 未能写入（文件超出大小限制）。" + kPressKey +
+                              kAllLost))
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), kThree);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});

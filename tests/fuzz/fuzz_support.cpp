@@ -6,14 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/encoding.h"
 #include "console/read.h"
-#include "store/scan.h"
+#include "store/record.h"
+#include "text/scan.h"
 
 namespace {
 
@@ -39,21 +39,6 @@ void empty_work_dir() {
 void remove_work_dir() {
   empty_work_dir();
   rmdir(work_path.c_str());
-}
-
-// The text fields of a record, with their rooms.
-struct TextField {
-  const char* text;
-  size_t room;
-};
-
-std::array<TextField, 6> text_fields(const Student& r) {
-  return {{{r.name, sizeof r.name},
-           {r.sex, sizeof r.sex},
-           {r.birth, sizeof r.birth},
-           {r.addr, sizeof r.addr},
-           {r.tel, sizeof r.tel},
-           {r.mail, sizeof r.mail}}};
 }
 
 }  // namespace
@@ -135,19 +120,20 @@ void clear_table() {
 
 void check_fields(const Student* table, int count) {
   for (int i = 0; i < count; ++i) {
-    for (TextField field : text_fields(table[i])) {
-      size_t length = strnlen(field.text, field.room);
+    for (const Field& field : kFields) {
+      if (field.is_number()) continue;
+      const char* text = field.text(table[i]);
+      size_t length = strnlen(text, field.room);
       FUZZ_CHECK(length > 0 && length < field.room);
-      FUZZ_CHECK(std::none_of(field.text, field.text + length, [](char c) { return is_scan_space(c); }));
+      FUZZ_CHECK(std::none_of(text, text + length, [](char c) { return is_scan_space(c); }));
     }
   }
 }
 
 void check_same_records(const Student* a, const Student* b, int count) {
   for (int i = 0; i < count; ++i) {
-    FUZZ_CHECK(a[i].num == b[i].num && a[i].age == b[i].age);
-    auto fields_a = text_fields(a[i]), fields_b = text_fields(b[i]);
-    for (size_t f = 0; f < fields_a.size(); ++f)
-      FUZZ_CHECK(std::strcmp(fields_a[f].text, fields_b[f].text) == 0);
+    for (const Field& field : kFields)
+      FUZZ_CHECK(field.is_number() ? field.number(a[i]) == field.number(b[i])
+                                   : std::strcmp(field.text(a[i]), field.text(b[i])) == 0);
   }
 }

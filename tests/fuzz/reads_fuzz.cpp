@@ -15,7 +15,8 @@
 #include "console/encoding.h"
 #include "console/read.h"
 #include "fuzz_support.h"
-#include "store/scan.h"
+#include "text/characters.h"
+#include "text/scan.h"
 
 namespace {
 
@@ -138,9 +139,9 @@ Answer scan_answer(ChunkedSource& in, const Read& read) {
   }
   size_t room = read.kind == Read::word ? read.room : 2;
   auto stored = std::make_unique<char[]>(room);  // exactly the room, so that a byte beyond it is an error
-  bool altered = false;
+  Altered altered;
   answer.result = scan_word(in, stored.get(), room, &altered);
-  check_word(answer.result, stored.get(), room, altered, item(), in.peek());
+  check_word(answer.result, stored.get(), room, bool(altered), item(), in.peek());
   if (answer.result != Scan::ok) return answer;
   if (read.kind == Read::word) answer.word = stored.get();
   char first = stored[0];

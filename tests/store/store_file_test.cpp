@@ -112,8 +112,8 @@ TEST_F(StoreFile, DamagedFilesLoadWhatFitsAndSaveWhatLoadsBack) {
       {forty + "\n\n  \n", Load::whole, 40, "39|n|s|1|b|a|t|m\n"},
       {"1 欧阳诸葛司马 性别不明 1 1234567890 地址地址地址 123456789012345 "
        "abcdefghijklmnopqrstuvwxyz\n",
-       Load::altered, 1, "1|欧阳诸葛|性别|1|123456789|地址地址|12345678901234|abcdefghijklmnopqrst\n"},
-      {std::string("1 a\0b s 1 b a t m\n", 18), Load::altered, 1, "1|a?b|s|1|b|a|t|m\n"},
+       Load::word_cut, 1, "1|欧阳诸葛|性别|1|123456789|地址地址|12345678901234|abcdefghijklmnopqrst\n"},
+      {std::string("1 a\0b s 1 b a t m\n", 18), Load::zero_byte, 1, "1|a?b|s|1|b|a|t|m\n"},
   };
   for (const Case& c : cases) {
     write(kStoreFile, c.file);
@@ -151,10 +151,10 @@ TEST_F(StoreFile, AFailedSaveKeepsWhatStandsAndLeavesNoTemporary) {
   READ();
   ASSERT_EQ(mkdir("sub", 0700), 0);
   ASSERT_EQ(rename(kStoreFile, "sub/xsxxk.txt"), 0);
-  ASSERT_EQ(mkdir(kStoreFile, 0700), 0);  // nothing can be renamed over a directory
+  ASSERT_EQ(mkdir(kStoreFile, 0700), 0);  // only a regular file is ever replaced
   Saved saved = SAVE(N);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(saved.error, EISDIR);
+  EXPECT_EQ(saved.error, kNotRegularFile);
   EXPECT_FALSE(store_in_sync());
   EXPECT_EQ(access(".xsxxk.txt.tmp", F_OK), -1);
   ASSERT_EQ(rmdir(kStoreFile), 0);

@@ -1,5 +1,5 @@
 // The scanf rules of the record format and of typed answers.
-#include "store/scan.h"
+#include "text/scan.h"
 
 #include <gtest/gtest.h>
 
@@ -72,28 +72,29 @@ TEST(ScanWord, TakesOneWordAndCutsItAtACharacterBoundary) {
     std::string input;
     size_t room;
     std::string stored;
-    bool altered;
+    bool cut, zero;
     std::string rest;
   } cases[] = {
-      {"  hello world", 10, "hello", false, " world"},
-      {"\r\nab\r\n", 10, "ab", false, "\r\n"},
-      {"abcdefghijkl x", 10, "abcdefghi", true, " x"},
+      {"  hello world", 10, "hello", false, false, " world"},
+      {"\r\nab\r\n", 10, "ab", false, false, "\r\n"},
+      {"abcdefghijkl x", 10, "abcdefghi", true, false, " x"},
       // Four two-byte characters fill nine bytes but one: the fifth is not split.
-      {"张三李四王五 x", 10, "张三李四", true, " x"},
-      {"a张三李四王", 10, "a张三李四", true, ""},
-      {"ab张三李四", 10, "ab张三李", true, ""},
+      {"张三李四王五 x", 10, "张三李四", true, false, " x"},
+      {"a张三李四王", 10, "a张三李四", true, false, ""},
+      {"ab张三李四", 10, "ab张三李", true, false, ""},
       // A four-byte character is kept whole or not at all.
-      {"abcd\x81\x30\x81\x30", 6, "abcd", true, ""},
-      {"a\x81\x30\x81\x30", 6, "a\x81\x30\x81\x30", false, ""},
-      {std::string("a\0b", 3) + " c", 10, "a?b", true, " c"},
+      {"abcd\x81\x30\x81\x30", 6, "abcd", true, false, ""},
+      {"a\x81\x30\x81\x30", 6, "a\x81\x30\x81\x30", false, false, ""},
+      {std::string("a\0b", 3) + " c", 10, "a?b", false, true, " c"},
   };
   for (const Case& c : cases) {
     TextSource in(c.input);
     char field[64];
-    bool altered = false;
+    Altered altered;
     EXPECT_EQ(scan_word(in, field, c.room, &altered), Scan::ok) << c.input;
     EXPECT_EQ(std::string(field), c.stored) << c.input;
-    EXPECT_EQ(altered, c.altered) << c.input;
+    EXPECT_EQ(altered.cut, c.cut) << c.input;
+    EXPECT_EQ(altered.zero, c.zero) << c.input;
     EXPECT_EQ(in.rest(), c.rest) << c.input;
   }
   TextSource empty(" \n ");

@@ -8,12 +8,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
-#include "store/scan.h"
+#include "text/characters.h"
 
 namespace {
 
 bool utf8_terminal = false;
+
+// In ASCII, since no conversion is there to show Chinese right.
+constexpr char kMissing[] = "qingtong: this system has no conversion from %s to %s (iconv); cannot go on\n";
+
+// Without its conversions the program could show nothing but '?': it says why and ends. The first one is
+// opened for the first screen, before anything can have changed.
+[[noreturn]] void missing(const char* from, const char* to) {
+  std::fprintf(stderr, kMissing, from, to);
+  std::exit(1);
+}
 
 // A conversion, opened on its first use: opening one loads its module, and most runs need only one or two.
 class Converter {
@@ -22,6 +34,7 @@ class Converter {
   iconv_t get() {
     if (!opened_) cd_ = iconv_open(to_, from_);
     opened_ = true;
+    if (cd_ == iconv_t(-1)) missing(from_, to_);
     return cd_;
   }
 
@@ -74,14 +87,6 @@ size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
 }
 
 }  // namespace
-
-size_t utf8_length(unsigned char c) {
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 0;
-}
 
 bool terminal_is_utf8() { return utf8_terminal; }
 

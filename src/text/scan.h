@@ -29,10 +29,13 @@ bool skip_space(Source& in);
 // the signed 32-bit range is no number.
 Scan scan_int(Source& in, int& value, int width = 0);
 
-// One word, stored in `room` bytes with its terminating zero. A longer word is taken whole but stored cut
-// at a character boundary; a zero byte, which a field cannot hold, is stored as '?'. `altered` tells either.
-Scan scan_word(Source& in, char* dst, size_t room, bool* altered = nullptr);
+// What a word lost on its way into its field.
+struct Altered {
+  bool cut = false;   // it was longer than the field's room and was cut at a character boundary
+  bool zero = false;  // it held a zero byte, which a field cannot hold, stored as '?'
+  explicit operator bool() const { return cut || zero; }
+};
 
-// Length of the GBK or GB18030 character that starts at p, given n > 0 bytes from p on (it may exceed n
-// when the character is cut short).
-size_t gbk_char_length(const unsigned char* p, size_t n);
+// One word, stored in `room` bytes with its terminating zero. A longer word is taken whole but stored cut
+// at a character boundary; a zero byte is stored as '?'. `altered` tells either.
+Scan scan_word(Source& in, char* dst, size_t room, Altered* altered = nullptr);

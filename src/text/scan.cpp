@@ -1,6 +1,8 @@
-#include "store/scan.h"
+#include "text/scan.h"
 
 #include <cstdint>
+
+#include "text/characters.h"
 
 bool is_scan_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -39,25 +41,7 @@ Scan scan_int(Source& in, int& value, int width) {
   return Scan::ok;
 }
 
-size_t gbk_char_length(const unsigned char* p, size_t n) {
-  if (p[0] < 0x81 || p[0] == 0xFF) return 1;
-  if (n < 2) return 2;
-  return p[1] >= '0' && p[1] <= '9' ? 4 : 2;
-}
-
-// The longest prefix of the n bytes at p that ends on a character boundary.
-static size_t whole_characters(const char* p, size_t n) {
-  auto bytes = reinterpret_cast<const unsigned char*>(p);
-  size_t at = 0;
-  while (at < n) {
-    size_t length = gbk_char_length(bytes + at, n - at);
-    if (at + length > n) break;
-    at += length;
-  }
-  return at;
-}
-
-Scan scan_word(Source& in, char* dst, size_t room, bool* altered) {
+Scan scan_word(Source& in, char* dst, size_t room, Altered* altered) {
   if (!skip_space(in)) return Scan::end;
   size_t stored = 0;
   bool cut = false, zero = false;
@@ -73,8 +57,8 @@ Scan scan_word(Source& in, char* dst, size_t room, bool* altered) {
     else
       cut = true;
   }
-  if (cut) stored = whole_characters(dst, stored);
+  if (cut) stored = whole_gbk_characters(dst, stored);
   dst[stored] = '\0';
-  if (altered) *altered = cut || zero;
+  if (altered) *altered = {cut, zero};
   return Scan::ok;
 }

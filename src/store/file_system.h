@@ -1,0 +1,79 @@
+// The operating system's file calls that the store makes, behind one seam: the real calls of the platform
+// by default, and in tests one that fails at a chosen step. Every call returns 0 or the errno of its
+// failure; the store never calls the system itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct FileStatus {
+  enum Kind { missing, regular, directory, symbolic_link, other } kind = missing;
+  uint32_t mode = 0;  // permission bits
+  uint32_t owner = 0, group = 0;
+  uint64_t device = 0, inode = 0;  // together, which file it is
+};
+
+class FileSystem {
+ public:
+  using Handle = intptr_t;
+
+  // The steps of the calls below, in their order, so that a test can name the one that is to fail.
+  enum Step {
+    status_step,
+    read_link_step,
+    open_step,
+    read_step,
+    create_step,
+    set_mode_step,
+    set_owner_step,
+    write_step,
+    sync_step,
+    close_step,
+    may_write_step,
+    rename_step,
+    link_step,
+    remove_step,
+    sync_folder_step,
+    lock_step,
+  };
+
+  virtual ~FileSystem() = default;
+
+  // The status of `path` itself (a link is a link) or, with `follow`, of what its links lead to; a name
+  // that leads nowhere is `missing` with 0 returned.
+  virtual int status(const std::string& path, FileStatus& st, bool follow) = 0;
+  virtual int read_link(const std::string& path, std::string& target) = 0;
+  // Opens an existing file for reading without ever blocking (a FIFO does not wait for a writer) and tells
+  // what it is.
+  virtual int open_to_read(const std::string& path, Handle& file, FileStatus& st) = 0;
+  // Reads up to `size` bytes; `got` is 0 at the end of the file.
+  virtual int read(Handle file, char* buffer, size_t size, size_t& got) = 0;
+  // Creates a new file that only its owner may read or write; fails when the name exists.
+  virtual int create(const std::string& path, Handle& file) = 0;
+  virtual int set_mode(Handle file, uint32_t mode) = 0;
+  virtual int set_owner(Handle file, uint32_t owner, uint32_t group) = 0;
+  virtual int write(Handle file, const char* data, size_t size) = 0;  // all of it, or an error
+  virtual int sync(Handle file) = 0;
+  virtual int close(Handle file) = 0;
+  // 0 when the program may open the existing file `path` for writing.
+  virtual int may_write(const std::string& path) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int link(const std::string& from, const std::string& to) = 0;
+  virtual int remove(const std::string& path) = 0;
+  // Makes the entries of the folder that holds `path` durable.
+  virtual int sync_folder(const std::string& path) = 0;
+  // The permission bits that a new file gets by default (what the user's umask leaves of 0666).
+  virtual uint32_t new_file_mode() = 0;
+  // Holds a lock on the folder `folder` until the process ends; EWOULDBLOCK when another process holds it.
+  virtual int lock(const std::string& folder) = 0;
+};
+
+// The calls in use: the platform's own unless a test has put others in their place.
+FileSystem& file_system();
+
+// Puts `calls` in place of the calls in use (nullptr: the platform's own again) and returns those before.
+FileSystem* use_file_system(FileSystem* calls);
+
+// The platform's own calls.
+FileSystem& platform_file_system();
