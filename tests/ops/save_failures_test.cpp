@@ -1,0 +1,157 @@
+// Every way a save can fail, one step of the file calls at a time: what the user is told, which files
+// remain, and whether the table still counts as in step with the file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../store/faulty_file_system.h"
+#include "console/terminal.h"
+#include "ops/notice.h"
+#include "store/store_file.h"
+
+namespace {
+
+const std::string kOld = "1001\n张三\n男\n18\n2001.1.1\n北京\n13800000000\nzs@a.cn\n";
+const std::string kNew = "1001\n张三\n男\n19\n2001.1.1\n北京\n13800000000\nzs@a.cn\n";
+
+const std::string kPressKey = "\n\n按任意键继续！\n";
+std::string failed(const std::string& why) {
+  return "\n保存失败：xsxxk.txt 未能写入（" + why + "），原来的文件保持不变，记录仍在内存中。" + kPressKey;
+}
+std::string not_durable(const std::string& why) {
+  return "\n注意：xsxxk.txt 已保存，但所在目录未能同步（" + why + "），突然断电时这次保存可能丢失。" + kPressKey;
+}
+
+// Each case in a fresh folder whose store file holds kOld, with the table changed to kNew.
+class SaveFailures : public testing::Test {
+ protected:
+  void start() {
+    char name[] = "/tmp/qingtong-save-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::ofstream("xsxxk.txt", std::ios::binary) << kOld;
+    std::memset(s, 0, sizeof s);
+    N = 0;
+    ASSERT_EQ(READ().status, Load::whole);
+    s[0].age = 19;
+  }
+  void finish() {
+    ASSERT_EQ(chdir("/"), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+
+  // Saves the table and returns what the screen showed.
+  static std::string save_and_show() {
+    std::fflush(stdout);
+    int screen = dup(STDOUT_FILENO);
+    int shown = open(".shown", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    dup2(shown, STDOUT_FILENO);
+    save_table(N);
+    flush();
+    dup2(screen, STDOUT_FILENO);
+    close(screen);
+    close(shown);
+    std::string text = read(".shown");
+    unlink(".shown");
+    return text;
+  }
+  static std::string read(const char* name) {
+    std::ostringstream text;
+    text << std::ifstream(name, std::ios::binary).rdbuf();
+    return text.str();
+  }
+  static std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const char* name : {"xsxxk.txt", ".xsxxk.txt.tmp", "xsxxk.txt.bak"})
+      if (access(name, F_OK) == 0) found.push_back(name);
+    return found;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
+  struct Case {
+    FileSystem::Step step;
+    int error;
+    std::string told;
+    bool replaced;  // the file holds the new table, which then counts as in step
+  } cases[] = {
+      {FileSystem::status_step, EIO, failed("读写出错"), false},
+      {FileSystem::read_link_step, EIO, "", true},  // no link to follow: the name itself is saved
+      {FileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
+      {FileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
+      {FileSystem::create_step, EROFS, failed("文件系统只读"), false},
+      {FileSystem::set_owner_step, EPERM, "", true},  // kept where the system allows it
+      {FileSystem::set_mode_step, EPERM, failed("没有访问权限"), false},
+      {FileSystem::write_step, ENOSPC, failed("磁盘空间不足"), false},
+      {FileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
+      {FileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
+      {FileSystem::sync_step, EIO, failed("读写出错"), false},
+      {FileSystem::close_step, EIO, failed("读写出错"), false},
+      {FileSystem::rename_step, EXDEV, failed("系统错误"), false},
+      {FileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("step " + std::to_string(c.step) + ", " + std::strerror(c.error));
+    start();
+    FaultyFileSystem faults(c.step, c.error);
+    EXPECT_EQ(save_and_show(), c.told);
+    EXPECT_TRUE(faults.failed()) << "the save never took that step";
+    EXPECT_EQ(read("xsxxk.txt"), c.replaced ? kNew : kOld);
+    EXPECT_EQ(names(), std::vector<std::string>{"xsxxk.txt"});
+    EXPECT_EQ(store_in_sync(), c.replaced);
+    finish();
+  }
+}
+
+// A temporary file left by a run that was killed goes first; when it cannot go, nothing is replaced.
+TEST_F(SaveFailures, ALeftoverTemporaryThatCannotBeRemovedFailsTheSave) {
+  start();
+  std::ofstream(".xsxxk.txt.tmp") << "half";
+  FaultyFileSystem faults(FileSystem::remove_step, EACCES);
+  EXPECT_EQ(save_and_show(), failed("没有访问权限"));
+  EXPECT_EQ(read("xsxxk.txt"), kOld);
+  EXPECT_FALSE(store_in_sync());
+  finish();
+}
+
+mode_t default_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Where the system refuses a second name for the old file, the backup is a copy that nobody may read who
+// may not read the register.
+TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
+  for (mode_t mode : {0600, 0640, 0444}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    start();
+    std::ofstream("xsxxk.txt", std::ios::binary) << kOld << "x";  // does not load whole: a backup is due
+    ASSERT_EQ(chmod("xsxxk.txt", mode), 0);
+    std::memset(s, 0, sizeof s);
+    N = 0;
+    READ();
+    FaultyFileSystem faults(FileSystem::link_step, EPERM);
+    EXPECT_EQ(save_and_show(), "");
+    EXPECT_EQ(read("xsxxk.txt.bak"), kOld + "x");
+    struct stat backup {};
+    ASSERT_EQ(stat("xsxxk.txt.bak", &backup), 0);
+    EXPECT_EQ(backup.st_mode & 07777, mode & default_mode());
+    EXPECT_EQ(names(), (std::vector<std::string>{"xsxxk.txt", "xsxxk.txt.bak"}));
+    finish();
+  }
+}
+
+}  // namespace
