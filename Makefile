@@ -4,7 +4,9 @@
 # docs/main-menu.png and docs/listing.png again from the built program, `make bench` measures an optimised
 # build against the floors of bench/ and writes its figures into bench/RESULTS.md and the README.
 JOBS := $(shell nproc)
-CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
+# WERROR=ON (as CI sets it) makes every compiler warning an error.
+WERROR ?= OFF
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINGTONG_WERROR=$(WERROR) $(2) >/dev/null
 # How long `make fuzz` runs each fuzz target, in seconds; `make test` runs each for 5.
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
@@ -13,7 +15,7 @@ FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=
 	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
-.PHONY: all run test fuzz install screenshots bench clean
+.PHONY: all run test lint fuzz install screenshots bench clean
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -31,6 +33,15 @@ test:
 	@cmake --build build-sanitize -j $(JOBS) -- --no-print-directory
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 	@$(call FUZZ,5)
+
+# clang-tidy over the sources, with the checks of .clang-tidy. clang knows no GBK execution charset, so it
+# reads the build's commands without it (the literals are then UTF-8, which no check looks at).
+lint:
+	@scripts/setup.sh lint
+	@$(call CONFIGURE,build)
+	@mkdir -p build/lint && sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
+	@find src -name '*.cpp' ! -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet
+	@echo "lint: clean"
 
 fuzz:
 	@scripts/setup.sh test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building (`setup.sh build`), testing (`setup.sh test`), the benchmark (`setup.sh bench`) or
-# making the README's screenshots (`setup.sh docs`) needs on a Debian machine, with apt-get when run as root;
-# otherwise, or with --check, prints the one command that installs it.
+# Installs what building (`setup.sh build`), testing (`setup.sh test`), linting (`setup.sh lint`), the
+# benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
+# machine, with apt-get when run as root; otherwise, or with --check, prints the one command that installs it.
 set -euo pipefail
 mode=${1:-build}
 need=()
@@ -23,6 +23,9 @@ if [ "$mode" = test ]; then
   have groff || need+=(groff-base)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     need+=(libclang-rt-dev)
+fi
+if [ "$mode" = lint ]; then
+  have clang-tidy || need+=(clang-tidy)
 fi
 if [ "$mode" = bench ]; then
   have strace || need+=(strace)

@@ -34,7 +34,8 @@ class Converter {
   iconv_t get() {
     if (!opened_) cd_ = iconv_open(to_, from_);
     opened_ = true;
-    if (cd_ == iconv_t(-1)) missing(from_, to_);
+    // iconv_open tells its failure by the pointer made of -1.
+    if (cd_ == iconv_t(-1)) missing(from_, to_);  // NOLINT(performance-no-int-to-ptr)
     return cd_;
   }
 

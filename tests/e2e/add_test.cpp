@@ -9,16 +9,16 @@ namespace {
 const std::string kNextGroup = "\n\n  前一组值已输入完毕，请接着输入下一组值！\n";
 const std::string kTableFull = "\n登记表已满（最多 40 条记录），不能再添加。";
 
-const std::string kThree = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                           record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
-                           record(-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn");
+const std::string kThree = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                           record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+                           record({-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn"});
 const std::string kThreeRows =
     " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n"
     " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n"
     "-3        王五     男   -1    1999.3.3   广州       137            ww@a.cn             \n";
 
 const std::string kZhaoTyped = "1004 赵六 女 20 2002.4.4 深圳 136 zl@a.cn\n";
-const std::string kZhao = record(1004, "赵六", "女", 20, "2002.4.4", "深圳", "136", "zl@a.cn");
+const std::string kZhao = record({1004, "赵六", "女", 20, "2002.4.4", "深圳", "136", "zl@a.cn"});
 const std::string kZhaoRow =
     " 1004     赵六     女    20   2002.4.4   深圳       136            zl@a.cn             \n";
 
@@ -66,7 +66,7 @@ TEST(Add, SeveralRecordsEachEndWithTheNextGroupMessageAndOneAsksAgain) {
                 kCountBox + kMoreBox + kListHead + kZhaoRow +
                 " 1005     钱七     男    21   2003.5.5   杭州       135            qq@a.cn             \n" +
                 kPressKey + kMainMenu + kPressKey);
-  std::string both = kZhao + record(1005, "钱七", "男", 21, "2003.5.5", "杭州", "135", "qq@a.cn");
+  std::string both = kZhao + record({1005, "钱七", "男", 21, "2003.5.5", "杭州", "135", "qq@a.cn"});
   EXPECT_EQ(dir.read("xsxxk.txt"), both);
   EXPECT_EQ(dir.read("newstudk.txt"), both);
 }
@@ -136,7 +136,7 @@ TEST(Add, TypedWordsKeepWholeCharactersWithinTheirFields) {
                                        "2001.1.1\nabcdefghi\n12345678901234\nabcdefghijklmnopqrst\n");
 }
 
-const std::string kSame = record(1, "甲", "男", 18, "2001.1.1", "北京", "138", "a@b.cn");
+const std::string kSame = record({1, "甲", "男", 18, "2001.1.1", "北京", "138", "a@b.cn"});
 const std::string kSameRow =
     " 1        甲       男    18   2001.1.1   北京       138            a@b.cn              \n";
 

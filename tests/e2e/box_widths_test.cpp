@@ -53,7 +53,7 @@ TEST(BoxWidths, EveryBoxLineHasItsScreensWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     TempDir dir;
-    dir.write("xsxxk.txt", record(1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"));
+    dir.write("xsxxk.txt", record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}));
     Result r = run_piped(dir, c.typed);
     std::vector<std::string> lines = lines_after(r.out, c.marker);
     ASSERT_GE(lines.size(), c.first + c.widths.size()) << r.out;

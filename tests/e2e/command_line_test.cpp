@@ -13,8 +13,9 @@
 
 namespace {
 
-const std::string kTwoRecords = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
-                                record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+const std::string kTwoRecords =
+    record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+    record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 
 const std::string kCsvHead = "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n";
 
@@ -89,7 +90,7 @@ TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
   TempDir dir;
   // A quote and a comma in a word, and a character that GBK lacks (its GB18030 bytes in the file).
   std::string rare_gb18030 = "\x95\x32\x82\x36", rare_utf8 = "\xf0\xa0\x80\x80";
-  dir.write("xsxxk.txt", kTwoRecords + record(-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x") +
+  dir.write("xsxxk.txt", kTwoRecords + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
                              "8\n" + gbk("赵") + rare_gb18030 + "\n" + gbk("女\n20\n-\n广州\n2\nz,\"@y\n"));
   Untouched untouched(dir);
   std::string expected = kCsvHead +
@@ -163,8 +164,8 @@ TEST(CommandLine, ExportRunsBesideTheProgramWithoutBlockingIt) {
   running.send("7\n");  // the program still sorts and saves
   running.read_until(kPressKeyShown);
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")),
-            utf8(record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                 record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn")));
+            utf8(record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                 record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"})));
   running.send("k0\n");
   running.read_until(kPressKeyShown);
   running.send("k");

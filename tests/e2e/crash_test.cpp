@@ -67,7 +67,10 @@ Plan plan(const Table& start, int operations, std::mt19937& rng, long& next_numb
 
 TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
   constexpr int kKills = 200, kOperations = 25;
-  unsigned seed = std::random_device{}();
+  // QINGTONG_SEED repeats a failed run.
+  const char* given = std::getenv("QINGTONG_SEED");
+  unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::cout << "[ seed     ] QINGTONG_SEED=" << seed << "\n";
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   long next_number = 100000;

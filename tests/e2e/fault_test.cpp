@@ -27,9 +27,9 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-const std::string kZhang = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
-const std::string kLi = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
-const std::string kWang = record(1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn");
+const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+const std::string kWang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
 const std::string kZhangRow =
     " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n";
 const std::string kLiRow =

@@ -29,10 +29,10 @@ const std::string kAgain = "是否继续查询：(Y/N)";
 const std::string kNoMatch = "\n\n查无此人！\n是否继续查询：(Y/N)";
 
 // Each record has a near miss elsewhere in the table: a longer number, another case, a longer word.
-const std::string kStore = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                           record(1002, "Li", "男生", 19, "2000.2.2", "上海", "13900000000", "li@a.cn") +
-                           record(10010, "li", "女", 18, "2001.1.10", "北京市", "137", "l2@a.cn") +
-                           record(-3, "张三张三", "男", -1, "1999.3.3", "北京", "136", "ww@a.cn");
+const std::string kStore = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                           record({1002, "Li", "男生", 19, "2000.2.2", "上海", "13900000000", "li@a.cn"}) +
+                           record({10010, "li", "女", 18, "2001.1.10", "北京市", "137", "l2@a.cn"}) +
+                           record({-3, "张三张三", "男", -1, "1999.3.3", "北京", "136", "ww@a.cn"});
 const std::string kZhang =
     " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n";
 const std::string kLi =

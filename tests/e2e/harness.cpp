@@ -34,12 +34,36 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+// A folder that only its owner may enter (as /root is) keeps the built program from a run as another
+// user: that run gets a copy in a folder open to all, made once.
+bool reachable_by_all(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    struct stat st {};
+    if (stat(path.substr(0, slash).c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+const std::string& program() {
+  static const std::string path = [] {
+    std::string built = QINGTONG_BINARY;
+    if (reachable_by_all(built)) return built;
+    static TempDir copy;  // goes with the test process
+    std::string copied = copy.file("qingtong");
+    std::ifstream from(built, std::ios::binary);
+    std::ofstream(copied, std::ios::binary) << from.rdbuf();
+    chmod(copied.c_str(), 0755);
+    return copied;
+  }();
+  return path;
+}
+
 [[noreturn]] void exec_program(const std::string& dir, std::vector<std::string> env,
                                const std::function<void()>& in_child,
                                const std::vector<std::string>& options = {}) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (in_child) in_child();
-  std::vector<std::string> args = {QINGTONG_BINARY};
+  std::vector<std::string> args = {program()};
   args.insert(args.end(), options.begin(), options.end());
   auto argv = pointers(args);
   auto envp = pointers(env);
@@ -48,6 +72,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Only a hang outlasts this, however busy the machine: a run takes milliseconds.
+constexpr std::chrono::seconds kHangGuard{100};
 
 // The exit code that a sanitizer report ends the program with (set through the environment), so that a
 // report fails the test even where the test expects the program to fail.
@@ -108,17 +135,16 @@ std::vector<std::string> TempDir::names() const {
   return result;
 }
 
-std::string record(long num, std::string_view name, std::string_view sex, int age, std::string_view birth,
-                   std::string_view addr, std::string_view tel, std::string_view mail) {
+std::string record(const StoreRecord& r) {
   std::ostringstream text;
-  text << num << '\n'
-       << name << '\n'
-       << sex << '\n'
-       << age << '\n'
-       << birth << '\n'
-       << addr << '\n'
-       << tel << '\n'
-       << mail << '\n';
+  text << r.num << '\n'
+       << r.name << '\n'
+       << r.sex << '\n'
+       << r.age << '\n'
+       << r.birth << '\n'
+       << r.addr << '\n'
+       << r.tel << '\n'
+       << r.mail << '\n';
   return gbk(text.str());
 }
 
@@ -143,6 +169,7 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
                         const std::vector<std::string>& extra_env, const std::function<void()>& in_child) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  program();  // any copy is made before the fork
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -167,11 +194,13 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
     fd.fd = -1;
   };
   if (input.empty()) close_fd(fds[2]);
-  auto deadline = Clock::now() + std::chrono::seconds(20);
+  auto deadline = Clock::now() + kHangGuard;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     if (poll(fds, 3, ms_left(deadline)) == 0) {
       kill(pid, SIGKILL);
-      ADD_FAILURE() << "the program did not end within 20 seconds; output so far:\n" << result.out;
+      ADD_FAILURE() << "the program hangs: it has not ended for " << kHangGuard.count()
+                    << " seconds; output so far:\n"
+                    << result.out;
       break;
     }
     char buffer[65536];
@@ -265,6 +294,7 @@ const std::string kPressKeyShown = "按任意键继续！\r\n";
 
 PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
                        const std::function<void()>& in_child) {
+  program();  // any copy is made before the fork
   winsize size{24, 80, 0, 0};
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child);
@@ -356,6 +386,7 @@ pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<
   if (fcntl(in[1], F_GETPIPE_SZ) < ssize_t(input.size())) fcntl(in[1], F_SETPIPE_SZ, int(input.size()));
   EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size())) << "the input outgrows a pipe";
   close(in[1]);
+  program();  // any copy is made before the fork
   pid_t pid = fork();
   if (pid == 0) {
     int nowhere = open("/dev/null", O_WRONLY);
@@ -372,7 +403,6 @@ pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<
 
 std::string store_text(const StoreTable& table) {
   std::string text;
-  for (const StoreRecord& r : table)
-    text += record(r.num, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+  for (const StoreRecord& r : table) text += record(r);
   return text;
 }

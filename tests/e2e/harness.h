@@ -31,9 +31,18 @@ class TempDir {
   std::string path_;
 };
 
-// One record of a store file in the eight-line form, its texts given in UTF-8.
-std::string record(long num, std::string_view name, std::string_view sex, int age, std::string_view birth,
-                   std::string_view addr, std::string_view tel, std::string_view mail);
+// A record as a test models it, its texts in UTF-8; a table of them is the store file that holds it.
+struct StoreRecord {
+  long num;
+  std::string name, sex;
+  int age;
+  std::string birth, addr, tel, mail;
+};
+using StoreTable = std::vector<StoreRecord>;
+
+// The record, or the table, in the store file's eight-line form, GBK.
+std::string record(const StoreRecord& r);
+std::string store_text(const StoreTable& table);
 
 struct Result {
   std::string out;  // standard output
@@ -46,8 +55,8 @@ struct Result {
 // ("NAME=value") added or overriding. A run that ends with a sanitizer report fails the test.
 std::vector<std::string> environment(const std::vector<std::string>& extra = {});
 
-// Runs the program in `dir` with `input` on a pipe as standard input; a run that outlasts 20 seconds is
-// killed and fails the test. `in_child` runs in the child just before the program starts (to set a limit,
+// Runs the program in `dir` with `input` on a pipe as standard input; a run that hangs is killed and fails
+// the test. `in_child` runs in the child just before the program starts (to set a limit,
 // a signal's disposition or a user).
 Result run_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {},
                  const std::function<void()>& in_child = {});
@@ -82,13 +91,13 @@ class PtySession {
   void send(std::string_view bytes);
   // Reads until `marker` has arrived, returning what came since the last read up to the marker's end (the
   // rest stays for the next read); fails the test after `timeout_ms` without it.
-  std::string read_until(std::string_view marker, int timeout_ms = 5000);
+  std::string read_until(std::string_view marker, int timeout_ms = 60000);
   // Reads what arrives within `ms` milliseconds.
   std::string read_for(int ms);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
-  int wait(int timeout_ms = 5000);
+  int wait(int timeout_ms = 60000);
   pid_t pid() const { return pid_; }
 
  private:
@@ -105,13 +114,3 @@ std::string on_terminal(std::string_view text);
 // Starts the program in `dir` with `input` on a pipe as standard input, written whole before it starts, and
 // its output thrown away; returns its pid for the caller to signal and reap.
 pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {});
-
-// A record as a test models it, its texts in UTF-8; a table of them is the store file that holds it.
-struct StoreRecord {
-  long num;
-  std::string name, sex;
-  int age;
-  std::string birth, addr, tel, mail;
-};
-using StoreTable = std::vector<StoreRecord>;
-std::string store_text(const StoreTable& table);

@@ -14,10 +14,10 @@ namespace {
 
 const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
 
-const std::string kUnsorted = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
-                              record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
-const std::string kSorted = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                            record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
+const std::string kUnsorted = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+                              record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kSorted = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                            record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
 struct stat status_of(const TempDir& dir, const char* name) {
   struct stat st {};

@@ -8,9 +8,9 @@
 
 namespace {
 
-const std::string kThree = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                           record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
-                           record(-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn");
+const std::string kThree = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                           record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+                           record({-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn"});
 
 TEST(MainMenu, ListsAllRecordsAndEndsWithZero) {
   TempDir dir;
@@ -99,10 +99,10 @@ TEST(StartUp, ACutShortRecordIsListedAndWrittenBackWhole) {
       std::string::npos)
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"),
-            record(-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn") +
-                record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn") +
-                record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn") +
-                record(1004, "赵六", "-", 0, "-", "-", "-", "-"));
+            record({-3, "王五", "男", -1, "1999.3.3", "广州", "137", "ww@a.cn"}) +
+                record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+                record({1004, "赵六", "-", 0, "-", "-", "-", "-"}));
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), kThree + gbk("1004\n赵六\n"));
 }
 
@@ -144,11 +144,11 @@ namespace {
 // The listing shows the store file as it is now, into at most 40 slots, and leaves the count as it was.
 TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   TempDir dir;
-  dir.write("xsxxk.txt", record(1, "张三", "男", 18, "b", "a", "t", "m"));
+  dir.write("xsxxk.txt", record({1, "张三", "男", 18, "b", "a", "t", "m"}));
   PtySession pty(dir);
   pty.read_until(kMenuPrompt);
   std::string changed;
-  for (int i = 100; i < 145; ++i) changed += record(i, "李四", "女", 19, "b", "a", "t", "m");
+  for (int i = 100; i < 145; ++i) changed += record({i, "李四", "女", 19, "b", "a", "t", "m"});
   dir.write("xsxxk.txt", changed);  // changed behind the program's back, by an editor say
   pty.send("6\n");
   std::string listing = pty.read_until("按任意键继续！");
@@ -160,7 +160,7 @@ TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   pty.read_until("按任意键继续！");
   pty.send("k");
   pty.wait();
-  EXPECT_EQ(dir.read("newstudk.txt"), record(100, "李四", "女", 19, "b", "a", "t", "m"));
+  EXPECT_EQ(dir.read("newstudk.txt"), record({100, "李四", "女", 19, "b", "a", "t", "m"}));
 }
 
 }  // namespace

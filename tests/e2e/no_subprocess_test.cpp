@@ -12,8 +12,8 @@ const std::vector<std::string> kPreload = {"LD_PRELOAD=" NO_SUBPROCESS_PRELOAD,
 
 TEST(NoSubprocess, NoScreenStartsAProcess) {
   TempDir dir;
-  dir.write("xsxxk.txt", record(2, "李四", "女", 19, "b", "a", "t", "m") +
-                             record(1, "张三", "男", 18, "b", "a", "t", "m"));
+  dir.write("xsxxk.txt", record({2, "李四", "女", 19, "b", "a", "t", "m"}) +
+                             record({1, "张三", "男", 18, "b", "a", "t", "m"}));
   // Every screen once through a pipe; on a terminal, the screens that set colours and clear.
   const std::string session =
       "1\n2\n1\n3 王五 男 20 b a t m\n2\n3\n1\n3\n2\n21\nn\nn\n4\n1\n3\nn\n5\n1\n1\nn\n6\n7\n8\n";

@@ -5,9 +5,9 @@
 
 namespace {
 
-const std::string kZhao = record(3, "赵六", "女", 21, "1998.4.4", "深圳", "136", "zl@a.cn");
-const std::string kQian = record(1, "钱七", "男", 22, "1997.5.5", "杭州", "135", "qq@a.cn");
-const std::string kSun = record(2, "孙八", "女", 23, "1996.6.6", "南京", "134", "sb@a.cn");
+const std::string kZhao = record({3, "赵六", "女", 21, "1998.4.4", "深圳", "136", "zl@a.cn"});
+const std::string kQian = record({1, "钱七", "男", 22, "1997.5.5", "杭州", "135", "qq@a.cn"});
+const std::string kSun = record({2, "孙八", "女", 23, "1996.6.6", "南京", "134", "sb@a.cn"});
 const std::string kZhaoRow =
     " 3        赵六     女    21   1998.4.4   深圳       136            zl@a.cn             \n";
 const std::string kQianRow =
@@ -15,14 +15,14 @@ const std::string kQianRow =
 const std::string kSunRow =
     " 2        孙八     女    23   1996.6.6   南京       134            sb@a.cn             \n";
 
-const std::string kA = record(2, "A", "男", 18, "x", "y", "z", "a@a");
-const std::string kB = record(2, "B", "男", 18, "x", "y", "z", "b@a");
-const std::string kC = record(1, "C", "男", 18, "x", "y", "z", "c@a");
+const std::string kA = record({2, "A", "男", 18, "x", "y", "z", "a@a"});
+const std::string kB = record({2, "B", "男", 18, "x", "y", "z", "b@a"});
+const std::string kC = record({1, "C", "男", 18, "x", "y", "z", "c@a"});
 
-const std::string kHighest = record(2147483647, "周大", "男", 18, "x", "y", "z", "z@a");
-const std::string kLowest = record(-2147483648L, "吴二", "男", 18, "x", "y", "z", "w@a");
-const std::string kZero = record(0, "郑三", "男", 18, "x", "y", "z", "x@a");
-const std::string kMinusFive = record(-5, "冯四", "男", -3, "x", "y", "z", "f@a");
+const std::string kHighest = record({2147483647, "周大", "男", 18, "x", "y", "z", "z@a"});
+const std::string kLowest = record({-2147483648L, "吴二", "男", 18, "x", "y", "z", "w@a"});
+const std::string kZero = record({0, "郑三", "男", 18, "x", "y", "z", "x@a"});
+const std::string kMinusFive = record({-5, "冯四", "男", -3, "x", "y", "z", "f@a"});
 
 // The listing after a sort shows the store file, so its rows are also the order the file was saved in.
 TEST(Paixu, SortsByStudentNumberSavesAndLists) {

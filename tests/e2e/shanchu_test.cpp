@@ -13,9 +13,9 @@ const std::string kDeletedByNumber = "删除成功！是否继续删除【Y/N】
 const std::string kDeletedByName = "删除成功！\n是否继续删除【Y/N】";
 const std::string kNothingFound = "没有找到要删除的信息！是否继续删除【Y/N】：";
 
-const std::string kZhang = record(1002, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
-const std::string kLi = record(1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
-const std::string kWang = record(1002, "王五", "男", 20, "1999.3.3", "广州", "137", "ww@a.cn");
+const std::string kZhang = record({1002, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+const std::string kWang = record({1002, "王五", "男", 20, "1999.3.3", "广州", "137", "ww@a.cn"});
 const std::string kZhangRow =
     " 1002     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n";
 const std::string kLiRow =
@@ -126,7 +126,7 @@ TEST(Shanchu, NameKeyMatchesOnlyTheWholeName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     TempDir dir;
-    std::string stored = record(101, c.stored, "男", 18, "x", "y", "z", "a@a");
+    std::string stored = record({101, c.stored, "男", 18, "x", "y", "z", "a@a"});
     dir.write("xsxxk.txt", stored);
     Result r = run_piped(dir, std::string("4\n2\n") + c.typed + "\nn\n0\n");
     EXPECT_EQ(r.out, kMainMenu + kDeleteMenu + kAskName + kNothingFound + kListHead + c.row + kPressKey +

@@ -10,7 +10,7 @@ const std::string kStartColors = "\x1b[0;97;104m";  // bright white on light blu
 
 TEST(Terminal, ColoursAndClearingReachATerminal) {
   TempDir dir;
-  dir.write("xsxxk.txt", record(1, "张三", "男", 18, "b", "a", "t", "m"));
+  dir.write("xsxxk.txt", record({1, "张三", "男", 18, "b", "a", "t", "m"}));
   PtySession pty(dir);
   std::string start = pty.read_until(kMenuPrompt);
   EXPECT_EQ(start, kStartColors + kClear + on_terminal(kMainMenu));

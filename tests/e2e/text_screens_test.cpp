@@ -34,7 +34,7 @@ const std::string kFarewell =
     "     |                                       |\n"
     "     |=======================================|\n";
 
-const std::string kOne = record(1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
+const std::string kOne = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
 TEST(Help, ShowsItsBoxAndReturnsToTheMenu) {
   TempDir dir;

@@ -57,7 +57,7 @@ const std::string kNoName = "\n\t对不起！您查询的数据不存在！\n是
 // What follows the screen when the session goes on to its end with 0.
 const std::string kThenLeave = kPressKey + kMainMenu + kPressKey;
 
-const std::string kZhang = record(1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kZhangListed =
     " 1001     张三     男    18   2001.1.1   北京       13800000000    zs@a.cn             \n";
 const std::string kZhangShown =
@@ -65,13 +65,13 @@ const std::string kZhangShown =
 // The same record with its fields on one line: a save would rewrite it in the eight-line form.
 const std::string kZhangOnOneLine = gbk("1001 张三 男 18 2001.1.1 北京 13800000000 zs@a.cn\n");
 
-const std::string kLi = record(1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn");
+const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 const std::string kLiListed =
     " 1002     李四     女    19   2000.2.2   上海       13900000000    ls@a.cn             \n";
 
 // Shares Zhang's name, and another one shares his number.
-const std::string kZhang2 = record(1003, "张三", "女", 20, "2002.3.3", "南京", "13700000000", "zs2@a.cn");
-const std::string kWang = record(1001, "王五", "男", 20, "1999.3.3", "广州", "137", "ww@a.cn");
+const std::string kZhang2 = record({1003, "张三", "女", 20, "2002.3.3", "南京", "13700000000", "zs2@a.cn"});
+const std::string kWang = record({1001, "王五", "男", 20, "1999.3.3", "广州", "137", "ww@a.cn"});
 const std::string kWangListed =
     " 1001     王五     男    20   1999.3.3   广州       137            ww@a.cn             \n";
 
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMoreEdits + kBackToMenu + kListHead + kZhangListed +
                  " 1002     李四     女    20   2000.2.2   上海       13900000000    ls@a.cn             \n" +
                  kThenLeave,
-             kZhang + record(1002, "李四", "女", 20, "2000.2.2", "上海", "13900000000", "ls@a.cn")},
+             kZhang + record({1002, "李四", "女", 20, "2000.2.2", "上海", "13900000000", "ls@a.cn"})},
         Case{"YesOrAnyOtherWordKeepsEditingTheSameRecord", kZhang,
              "3\n1\n1001\n1\n女\ny\n3\n2001.9.9\nmaybe\n6\nz@b.cn\nN\nn\n0\n",
              kMainMenu + kWhomMenu + kNumberPrompt + kFieldsByNumber + "新性别：" + kChangedByNumber +
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMoreEdits + kBackToMenu + kListHead +
                  " 1001     张三     女    18   2001.9.9   北京       13800000000    z@b.cn              \n" +
                  kThenLeave,
-             record(1001, "张三", "女", 18, "2001.9.9", "北京", "13800000000", "z@b.cn")},
+             record({1001, "张三", "女", 18, "2001.9.9", "北京", "13800000000", "z@b.cn"})},
         Case{"SevenEndsTheRecordWithoutShowingOrSaving", kZhangOnOneLine, "3\n1\n1001\n7\nn\n0\n",
              kMainMenu + kWhomMenu + kNumberPrompt + kFieldsByNumber + kBackToMenu + kListHead +
                  kZhangListed + kThenLeave,
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kLiListed +
                  " 1003     张三     女    20   2002.3.3   南京       110            zs2@a.cn            \n" +
                  kThenLeave,
-             record(1001, "张三", "男", 18, "2001.1.1", "西安", "13800000000", "zs@a.cn") + kLi +
-                 record(1003, "张三", "女", 20, "2002.3.3", "南京", "110", "zs2@a.cn")},
+             record({1001, "张三", "男", 18, "2001.1.1", "西安", "13800000000", "zs@a.cn"}) + kLi +
+                 record({1003, "张三", "女", 20, "2002.3.3", "南京", "110", "zs2@a.cn"})},
         Case{"SameNumberNoThenYesShowsTheMenuAgain", kZhang + kWang, "3\n1\n1001\n7\nN\n7\ny\n3\n0\n",
              kMainMenu + kWhomMenu + kNumberPrompt + kFieldsByNumber + kBackToMenu + kFieldsByNumber +
                  kBackToMenu + kWhomMenu + kListHead + kZhangListed + kWangListed + kThenLeave,
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMoreEdits + kBackToMenu + kListHead +
                  " 1001     张三     男    20   2001.1.1   北京       13800000000    zs@a.cn             \n" +
                  kThenLeave,
-             record(1001, "张三", "男", 20, "2001.1.1", "北京", "13800000000", "zs@a.cn")},
+             record({1001, "张三", "男", 20, "2001.1.1", "北京", "13800000000", "zs@a.cn"})},
         // Rooms: sex 5 bytes, address 9, phone 14, mail 20; a 9-byte cut of the address would split a
         // character.
         Case{"OverlongValuesAreCutAtACharacterBoundary", kZhang,
@@ -194,17 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kMoreEdits + kBackToMenu + kListHead +
                  " 1001     张三     男性  18   2001.1.1   北京市海   13800000000123 abcdefghijklmnopqrst\n" +
                  kThenLeave,
-             record(1001, "张三", "男性", 18, "2001.1.1", "北京市海", "13800000000123",
-                    "abcdefghijklmnopqrst")},
+             record({1001, "张三", "男性", 18, "2001.1.1", "北京市海", "13800000000123",
+                     "abcdefghijklmnopqrst"})},
         // Cut to the name's room, the five-character key would equal the stored four-character name.
         Case{"NameKeyLongerThanTheFieldNeverMatches",
-             record(1004, "欧阳娜娜", "女", 18, "2001.4.4", "成都", "136", "oy@a.cn"),
+             record({1004, "欧阳娜娜", "女", 18, "2001.4.4", "成都", "136", "oy@a.cn"}),
              "3\n2\n欧阳娜娜娜\ny\n2\n欧阳娜娜\n7\nn\n0\n",
              kMainMenu + kWhomMenu + kNamePrompt + kNoName + kWhomMenu + kNamePrompt + kFieldsByName +
                  kBackToMenu + kListHead +
                  " 1004     欧阳娜娜 女    18   2001.4.4   成都       136            oy@a.cn             \n" +
                  kThenLeave,
-             record(1004, "欧阳娜娜", "女", 18, "2001.4.4", "成都", "136", "oy@a.cn")}),
+             record({1004, "欧阳娜娜", "女", 18, "2001.4.4", "成都", "136", "oy@a.cn"})}),
     case_name);
 
 // The input ends at one of the screen's questions: the changes made so far are in the store file and in
@@ -216,7 +216,8 @@ TEST_P(XiugaiEndOfInput, KeepsEveryChangeAndEnds) {
   EXPECT_EQ(dir.read("newstudk.txt"), GetParam().store_after);
 }
 
-const std::string kZhangAged20 = record(1001, "张三", "男", 20, "2001.1.1", "北京", "13800000000", "zs@a.cn");
+const std::string kZhangAged20 =
+    record({1001, "张三", "男", 20, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kAged20Shown =
     "  1001    张三    男    20  2001.1.1      北京    13800000000             zs@a.cn\n";
 const std::string kAged20Listed =

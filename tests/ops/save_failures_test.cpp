@@ -28,7 +28,8 @@ std::string failed(const std::string& why) {
   return "\n保存失败：xsxxk.txt 未能写入（" + why + "），原来的文件保持不变，记录仍在内存中。" + kPressKey;
 }
 std::string not_durable(const std::string& why) {
-  return "\n注意：xsxxk.txt 已保存，但所在目录未能同步（" + why + "），突然断电时这次保存可能丢失。" + kPressKey;
+  return "\n注意：xsxxk.txt 已保存，但所在目录未能同步（" + why + "），突然断电时这次保存可能丢失。" +
+         kPressKey;
 }
 
 // Each case in a fresh folder whose store file holds kOld, with the table changed to kNew.
