@@ -1,8 +1,10 @@
 # `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
-# `make install PREFIX=...` installs the program and its manual page, `make screenshots` makes
-# docs/main-menu.png and docs/listing.png again from the built program, `make bench` measures an optimised
-# build against the floors of bench/ and writes its figures into bench/RESULTS.md and the README.
+# `make install PREFIX=...` installs the program (stripped) and its manual page, `make lint` runs clang-tidy,
+# `make screenshots` draws the main menu and the listing from the built program into build/screenshots,
+# `make bench` measures an optimised build against the floors of bench/ and writes its figures under
+# build-bench. Nothing in the tree changes unless asked for with PUBLISH=1: then the screenshots go to docs/
+# and the bench figures into bench/RESULTS.md and the README.
 JOBS := $(shell nproc)
 # WERROR=ON (as CI sets it) makes every compiler warning an error.
 WERROR ?= OFF
@@ -48,17 +50,17 @@ fuzz:
 	@$(call FUZZ,$(FUZZ_SECONDS),--verbose)
 
 install: all
-	cmake --install build --prefix $(PREFIX)
+	cmake --install build --prefix $(PREFIX) --strip
 
 screenshots: all
 	@scripts/setup.sh docs
-	@docs/screenshots.sh
+	@docs/screenshots.sh build/qingtong $(if $(PUBLISH),docs,build/screenshots)
 
 bench:
 	@scripts/setup.sh bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQINGTONG_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS) -- --no-print-directory
-	./build-bench/bench/qingtong_bench
+	./build-bench/bench/qingtong_bench $(if $(PUBLISH),--publish)
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-bench

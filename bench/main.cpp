@@ -297,8 +297,8 @@ void write_results(const std::string& path, const std::string& section) {
 
 }  // namespace
 
-// The figures go to standard output, into RESULTS.md and into the README. Two options serve comparisons
-// made by hand:
+// The figures go to standard output and into a report under the build folder; with --publish they go into
+// RESULTS.md and the README as well. Two options serve comparisons made by hand:
 //   qingtong_bench --program PATH    measures another build of the program; no file is written
 //   qingtong_bench --print-session   prints the heavy session's input, e.g. for
 //       qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
@@ -309,8 +309,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   bool other_program = argc == 3 && option == "--program";
-  if (argc > 1 && !other_program) {
-    std::cerr << "usage: qingtong_bench [--program PATH | --print-session]\n";
+  bool publish = argc == 2 && option == "--publish";
+  if (argc > 1 && !other_program && !publish) {
+    std::cerr << "usage: qingtong_bench [--publish | --program PATH | --print-session]\n";
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a program that ends before it has read all its input fails its run
@@ -322,6 +323,9 @@ int main(int argc, char** argv) {
     remove_tree(root);
     std::cout << report;
     if (other_program) return 0;
+    write_file(REPORT_FILE, report);
+    std::cerr << "written to " << REPORT_FILE << "\n";
+    if (!publish) return 0;
     for (const char* path : {RESULTS_FILE, README_FILE}) {
       write_results(path, report);
       std::cerr << "written to " << path << "\n";

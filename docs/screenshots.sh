@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Makes docs/main-menu.png and docs/listing.png again: runs the built program (default build/qingtong) in a
+# Makes main-menu.png and listing.png in OUT (default build/screenshots; docs/ holds the README's): runs the built program (default build/qingtong) in a
 # detached tmux session, in a fresh directory holding a copy of examples/xsxxk.txt, captures the main menu
 # and the listing (choice 6) with their colours, and draws each capture with docs/render_ansi.py.
 # Builds nothing; what it needs beyond the program, `scripts/setup.sh docs` installs.
-# Usage: docs/screenshots.sh [BINARY]
+# Usage: docs/screenshots.sh [BINARY [OUT]]
 set -euo pipefail
 docs=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$docs")
 binary=$(realpath "${1:-$root/build/qingtong}")
+out=${2:-$root/build/screenshots}
+mkdir -p "$out"
 [ -x "$binary" ] || { echo "No program at $binary: build it first (make)." >&2; exit 1; }
 "$root/scripts/setup.sh" docs --check
 
-# Wide enough that a row of the listing (87 columns) does not wrap, high enough for the whole main menu.
+# Wide enough that a row of the listing (88 columns, the first) does not wrap, high enough for the whole main menu.
 columns=90
 rows=26
 
@@ -38,11 +40,11 @@ wait_for() {
   exit 1
 }
 
-# Captures the screen with its colours and draws it as docs/NAME.png.
+# Captures the screen with its colours and draws it as OUT/NAME.png.
 shoot() {
   tmux -S "$socket" capture-pane -e -p -N >"$work/$1.ansi"
-  /usr/bin/python3 "$docs/render_ansi.py" "$work/$1.ansi" "$docs/$1.png" "$columns" "$rows"
-  echo "Made docs/$1.png" >&2
+  /usr/bin/python3 "$docs/render_ansi.py" "$work/$1.ansi" "$out/$1.png" "$columns" "$rows"
+  echo "Made $out/$1.png" >&2
 }
 
 wait_for "请输入您的选择"

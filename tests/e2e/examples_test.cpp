@@ -30,24 +30,18 @@ std::vector<std::vector<std::string>> records_of(const std::string& store) {
   return records;
 }
 
-// `text` followed by blanks up to `width` bytes.
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-// A number as the listing shows it: a blank where a minus sign would stand.
-std::string signed_number(const std::string& digits) {
-  return digits.starts_with('-') ? digits : " " + digits;
-}
-
-// A record's row in the listing: every column padded to its width in GBK bytes, so that two-byte characters
-// take their two columns.
-std::string listing_row(const std::vector<std::string>& f) {
-  return utf8(padded(signed_number(f[0]), 10) + padded(f[1], 9) + padded(f[2], 5) +
-              padded(signed_number(f[3]), 6) + padded(f[4], 11) + padded(f[5], 11) + padded(f[6], 15) +
-              padded(f[7], 20) + "\n");
-}
+// The sample's eight rows as the listing shows them, written out by hand: each column padded to its width
+// in GBK bytes (a Chinese character takes two), a blank where a minus sign would stand, and the first row
+// one column further right (the head ends in a blank, which kListHead holds).
+const std::string kSampleRows =
+    " 2019014  林晓雨   女    18   2000.3.15  杭州西湖   13857120314    linxy@example.com   \n"
+    " 2019003  陈志远   男    19   1999.7.8   南京鼓楼   13951870265    chenzy@example.com  \n"
+    " 2019027  王思琪   女    17   2001.1.23  成都武侯   18628013547    wangsq@example.com  \n"
+    " 2019009  赵浩然   男    18   2000.11.2  西安雁塔   13709185246    zhaohr@example.com  \n"
+    " 2019031  刘雅婷   女    19   1999.5.30  广州天河   13602459718    liuyt@example.com   \n"
+    " 2019001  孙明轩   男    20   1998.9.12  武汉洪山   15927301846    sunmx@example.com   \n"
+    " 2019018  周欣怡   女    18   2000.12.6  苏州姑苏   18051246930    zhouxy@example.com  \n"
+    " 2019022  欧阳子豪 男    17   2001.4.19  厦门思明   13859027614    ouyangzh@example.com\n";
 
 TEST(Examples, TheSampleRegisterLoadsWholeListsEveryRecordAndIsWrittenBackUnchanged) {
   const std::string sample = read_sample();
@@ -64,10 +58,8 @@ TEST(Examples, TheSampleRegisterLoadsWholeListsEveryRecordAndIsWrittenBackUnchan
   dir.write("xsxxk.txt", sample);
   Result r = run_piped(dir, "6\n0\n");
   EXPECT_EQ(r.exit_code, 0);
-  std::string rows;
-  for (const auto& record : records) rows += listing_row(record);
   // Nothing before the menu: a start-up notice would stand there.
-  EXPECT_EQ(r.out, kMainMenu + kListHead + rows + kPressKey + kMainMenu + kPressKey);
+  EXPECT_EQ(r.out, kMainMenu + kListHead + kSampleRows + kPressKey + kMainMenu + kPressKey);
   EXPECT_EQ(dir.read("newstudk.txt"), sample);
   EXPECT_EQ(dir.read("xsxxk.txt"), sample);
 }
