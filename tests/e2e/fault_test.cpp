@@ -1,5 +1,5 @@
-// The store under faults: a folder that cannot be written, a store file that is a directory or cannot be
-// read, a disk that fills, files far too big, and the permission bits and symbolic links a save keeps.
+// The store under faults: a folder that cannot be written, a disk that fills, files far too big, and the
+// permission bits and symbolic links a save keeps.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 const std::string kWang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
@@ -50,23 +48,6 @@ std::string snapshot_failed(const std::string& why) {
 std::string not_loaded_whole(const std::string& why, int count) {
   return "\n注意：xsxxk.txt " + why + "，已读入 " + std::to_string(count) +
          " 条记录；原文件将在第一次保存前另存为 xsxxk.txt.bak。" + kPressKey;
-}
-
-// Root passes every permission bit, so what only an ordinary user meets is tried as nobody.
-void become_nobody() {
-  if (getuid() != 0) return;
-  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-}
-
-bool can_become_nobody() {
-  pid_t pid = fork();
-  if (pid == 0) {
-    become_nobody();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 mode_t mode_of(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -405,4 +406,21 @@ std::string store_text(const StoreTable& table) {
   std::string text;
   for (const StoreRecord& r : table) text += record(r);
   return text;
+}
+
+// Root passes every permission bit, so what only an ordinary user meets is tried as nobody.
+void become_nobody() {
+  if (getuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+}
+
+bool can_become_nobody() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    become_nobody();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

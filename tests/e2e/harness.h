@@ -114,3 +114,10 @@ std::string on_terminal(std::string_view text);
 // Starts the program in `dir` with `input` on a pipe as standard input, written whole before it starts, and
 // its output thrown away; returns its pid for the caller to signal and reap.
 pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<std::string>& extra_env = {});
+
+// The user nobody, as whom a test runs the program where root would pass every permission bit.
+constexpr uid_t kNobody = 65534;
+// Called in the child (in_child): the program then runs as nobody.
+void become_nobody();
+// False where the tests cannot run the program as another user (say so and skip).
+bool can_become_nobody();

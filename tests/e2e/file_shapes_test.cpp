@@ -1,0 +1,205 @@
+// The store file and the snapshot against the file system's other shapes: devices, FIFOs, folders and
+// links, files of other users and files the user may not write or read, and changes from outside.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+
+std::string snapshot_failed(const std::string& why) {
+  return "\n保存失败：newstudk.txt 未能写入（" + why + "）。" + kPressKey;
+}
+
+struct stat status_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A null device of the test's own, so that no test ever risks the system's /dev/null.
+void make_null_device(const std::string& path) {
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+}
+
+struct Shape {
+  const char* what;
+  void (*make)(const TempDir& dir, const std::string& name);
+};
+const Shape kOtherShapes[] = {
+    {"a folder", [](const TempDir& dir, const std::string& name) { mkdir(dir.file(name).c_str(), 0755); }},
+    {"a FIFO", [](const TempDir& dir, const std::string& name) { mkfifo(dir.file(name).c_str(), 0644); }},
+    {"a device", [](const TempDir& dir, const std::string& name) { make_null_device(dir.file(name)); }},
+    {"a link to a device",
+     [](const TempDir& dir, const std::string& name) {
+       make_null_device(dir.file("device"));
+       ASSERT_EQ(symlink("device", dir.file(name).c_str()), 0);
+     }},
+};
+
+TEST(FileShapes, AStoreFileThatIsNoRegularFileRefusesTheStartAndTheExportTouchingNothing) {
+  for (const Shape& shape : kOtherShapes) {
+    SCOPED_TRACE(shape.what);
+    TempDir dir;
+    shape.make(dir, "xsxxk.txt");
+    std::vector<std::string> before = dir.names();
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--export", "csv"}}) {
+      Result r = run_with_options(dir, options, "2\n1\n1002 李四 女 19 b a t m\n2\n0\n");
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "qingtong：xsxxk.txt 不是普通文件，未作任何改动。\n");
+      EXPECT_EQ(dir.names(), before);
+    }
+  }
+}
+
+TEST(FileShapes, AStoreFileThatCannotBeReadRefusesTheStartTouchingNothing) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  chmod(dir.file("xsxxk.txt").c_str(), 0);
+  Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qingtong：无法读取 xsxxk.txt（没有访问权限），未作任何改动。\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+}
+
+TEST(FileShapes, ASnapshotNameThatLeadsToNoRegularFileIsNeverReplaced) {
+  for (const Shape& shape : kOtherShapes) {
+    SCOPED_TRACE(shape.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    shape.make(dir, "newstudk.txt");
+    struct stat before = status_of(dir.file("newstudk.txt"));
+    Result r = run_piped(dir, "0\n");
+    EXPECT_EQ(r.exit_code, 1);  // not everything is on disk
+    EXPECT_EQ(r.out, kMainMenu + kPressKey + snapshot_failed("同名的不是普通文件"));
+    struct stat after = status_of(dir.file("newstudk.txt"));
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (S_ISLNK(before.st_mode)) EXPECT_TRUE(S_ISCHR(status_of(dir.file("device")).st_mode));
+    EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+  }
+}
+
+TEST(FileShapes, TheSnapshotIsNeverWrittenOverTheStoreFile) {
+  const std::string cut_short = kZhang + gbk("1003\n王五\n");  // does not load whole: its backup is due
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    TempDir dir;
+    dir.write("xsxxk.txt", cut_short);
+    if (hard)
+      ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file("newstudk.txt").c_str()), 0);
+    else
+      ASSERT_EQ(symlink("xsxxk.txt", dir.file("newstudk.txt").c_str()), 0);
+    Result r = run_piped(dir, "0\n");
+    EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + snapshot_failed("它与 xsxxk.txt 是同一个文件")))
+        << r.out;
+    EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
+    EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
+  }
+}
+
+TEST(FileShapes, ASecondProgramReachingTheStoreFileThroughALinkIsRefused) {
+  TempDir first_dir, second_dir;
+  first_dir.write("xsxxk.txt", kLi + kZhang);
+  ASSERT_EQ(symlink(first_dir.file("xsxxk.txt").c_str(), second_dir.file("xsxxk.txt").c_str()), 0);
+  PtySession first(first_dir);
+  first.read_until(kMenuPrompt);
+  Result second = run_piped(second_dir, "7\n0\n");
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(first_dir.read("xsxxk.txt"), kLi + kZhang);
+  EXPECT_FALSE(second_dir.exists("newstudk.txt"));
+}
+
+TEST(FileShapes, ASaveByRootKeepsTheOwnerAndTheSnapshotIsAsPrivateAsTheStoreFile) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  dir.write("xsxxk.txt", kLi + kZhang);
+  ASSERT_EQ(chown(dir.file("xsxxk.txt").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.file("xsxxk.txt").c_str(), 0600), 0);
+  ASSERT_EQ(run_piped(dir, "7\n0\n").exit_code, 0);
+  struct stat store = status_of(dir.file("xsxxk.txt"));
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
+  EXPECT_EQ(store.st_uid, kNobody);
+  EXPECT_EQ(store.st_gid, kNobody);
+  EXPECT_EQ(store.st_mode & 07777, 0600u);
+  EXPECT_EQ(status_of(dir.file("newstudk.txt")).st_mode & 0077, 0u);
+}
+
+TEST(FileShapes, AStoreFileThatTheUserMayNotWriteIsNotReplaced) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kLi + kZhang);
+  ASSERT_EQ(chown(dir.file("xsxxk.txt").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.file("xsxxk.txt").c_str(), 0444), 0);
+  Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
+  EXPECT_NE(
+      r.out.find("\n保存失败：xsxxk.txt 未能写入（没有访问权限），原来的文件保持不变，记录仍在内存中。"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
+  EXPECT_EQ(status_of(dir.file("xsxxk.txt")).st_mode & 07777, 0444u);
+}
+
+// Another hand changes the store file while the program runs: the listing shows the file, says so, and
+// the file is kept as the backup before the program next rewrites it.
+TEST(FileShapes, AStoreFileChangedFromOutsideIsKeptBeforeItIsRewritten) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  PtySession pty(dir);
+  pty.read_until(kMenuPrompt);
+  dir.write("xsxxk.txt", kZhang + kLi);
+  pty.send("6\n");
+  std::string listing = pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("李四"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("注意：xsxxk.txt 已被其他程序改动，原文件将在下次保存前另存为 xsxxk.txt.bak。"),
+            std::string::npos)
+      << listing;
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("7\n");
+  pty.read_until(kPressKeyShown);
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("0\n");
+  pty.read_until(kPressKeyShown);
+  pty.send("k");
+  pty.wait();
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);  // the table holds one record: the count is the program's
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that the user may enter and write but not read cannot be locked: the program does not run
+// unguarded.
+TEST(FileShapes, AFolderThatCannotBeLockedRefusesTheStart) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  chmod(dir.path().c_str(), 0333);
+  Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
+  chmod(dir.path().c_str(), 0777);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "qingtong：无法锁定 xsxxk.txt 所在的目录（没有访问权限）；为免两个程序同时改写登记表，程序不启动。\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
+}
+
+}  // namespace
