@@ -124,6 +124,38 @@ TEST(Fault, AFullDiskFailsTheSaveAndKeepsTheTable) {
       "磁盘空间不足");
 }
 
+// At a terminal, a run whose changes would be lost offers to try again; each try saves the store file
+// and the snapshot afresh, and the exit code tells that not everything is on disk.
+TEST(Fault, WhenNothingCanBeWrittenAtTheEndTheUserMayTryAgain) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  PtySession pty(dir, {}, [] { limit_file_size(80); });
+  pty.read_until(kMenuPrompt);
+  pty.send("2\n1\n1002\n李四\n女\n19\n2000.2.2\n上海\n13900000000\nls@a.cn\n");
+  pty.read_until(kPressKeyShown);  // the save failed
+  pty.send("k");
+  pty.read_until("1-2：");
+  pty.send("2\n");
+  pty.read_until(kPressKeyShown);  // the listing
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("0\n");
+  pty.read_until(kPressKeyShown);  // after every choice, 0 too
+  pty.send("k");
+  for (int tries = 0; tries < 2; ++tries) {
+    pty.read_until(kPressKeyShown);  // the store file's last try
+    pty.send("k");
+    pty.read_until(kPressKeyShown);  // the snapshot
+    pty.send("k");
+    std::string end = pty.read_until("(Y/N)");
+    EXPECT_NE(end.find(on_terminal(kAllLost)), std::string::npos) << end;
+    pty.send(tries == 0 ? "y\n" : "n\n");
+  }
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+}
+
 // The record whose save failed is in the next save that succeeds.
 TEST(Fault, AfterAFailedSaveTheNextSaveWritesTheWholeTable) {
   TempDir dir;
