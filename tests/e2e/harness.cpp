@@ -324,6 +324,12 @@ termios PtySession::mode() const {
   return mode;
 }
 
+termios PtySession::mode_as_found() const {
+  termios found = mode();
+  found.c_iflag &= ~IUTF8;
+  return found;
+}
+
 int PtySession::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int status = 0;

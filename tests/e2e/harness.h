@@ -94,6 +94,9 @@ class PtySession {
   std::string read_for(int ms);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
+  // The mode as the program found it: a new pseudo-terminal has no IUTF8, which the program sets only
+  // while it reads a typed line.
+  termios mode_as_found() const;
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 5000);
   pid_t pid() const { return pid_; }

@@ -49,7 +49,7 @@ TEST(Signals, ASignalAtAReadOrAtTheKeyWaitGivesTheTerminalBackAndEndsTheProgram)
       TempDir dir;
       PtySession pty(dir);
       pty.read_until(kMenuPrompt);
-      termios before = pty.mode();
+      termios before = pty.mode_as_found();
       if (at_key_wait) {
         pty.send("9\n");
         pty.read_until(kPressKeyShown);
@@ -88,7 +88,7 @@ TEST(Signals, ASignalThatEndsTheRunSavesWhatTheTableHoldsFirst) {
       setrlimit(RLIMIT_CORE, &no_core);
     });
     pty.read_until(kMenuPrompt);
-    termios before = pty.mode();
+    termios before = pty.mode_as_found();
     pty.send("4\n");
     pty.read_until("请选择删除的类型1-2：");
     pty.send("1\n");
@@ -207,7 +207,7 @@ TEST(Signals, StoppedAndContinuedTheProgramGivesTheTerminalBackAndTakesItAgain) 
     pid_t job = job_of(pty);
     ASSERT_NE(job, 0);
     pty.read_until(kMenuPrompt);
-    termios before = pty.mode();
+    termios before = pty.mode_as_found();
     if (at_key_wait) {
       pty.send("9\n");
       pty.read_until(kPressKeyShown);

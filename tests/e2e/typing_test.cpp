@@ -41,7 +41,7 @@ void add_at_terminal(PtySession& pty, const std::string& name) {
 TEST(Typing, BackspaceErasesAWholeCharacterAndTheModeComesBack) {
   TempDir dir;
   PtySession pty(dir);
-  termios before = pty.mode();
+  termios before = pty.mode_as_found();
   pty.read_until(kMenuPrompt);
   EXPECT_NE(pty.mode().c_iflag & IUTF8, 0u) << "a typed line is read without IUTF8";
   add_at_terminal(pty, "张三四\x7f\x7f\n");
