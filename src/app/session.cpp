@@ -47,7 +47,8 @@ constexpr const char* kMainMenu[] = {
 constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
 // The main menu's height and a listing row's width.
 constexpr int kScreenLines = 27, kScreenColumns = 88;
-constexpr char kWindowTooSmall[] = "\n注意：本程序的画面需要至少 %d 列、%d 行的终端窗口，当前窗口为 %d 列、%d 行。";
+constexpr char kWindowTooSmall[] =
+    "\n注意：本程序的画面需要至少 %d 列、%d 行的终端窗口，当前窗口为 %d 列、%d 行。";
 
 constexpr char kAllLost[] =
     "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";

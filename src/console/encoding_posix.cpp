@@ -118,8 +118,8 @@ bool may_go_on(const unsigned char* p, size_t size) {
   for (size_t i = 1; i < size; ++i) {
     unsigned char c = p[i];
     bool goes_on = terminal == Encoding::utf8 ? c >= 0x80 && c <= 0xbf
-                   : i == 1                   ? c >= '0' && c <= '9'  // only a four-byte one is cut short here
-                                              : c >= 0x81 && c <= 0xfe;
+                   : i == 1 ? c >= '0' && c <= '9'  // only a four-byte one is cut short here
+                            : c >= 0x81 && c <= 0xfe;
     if (!goes_on) return false;
   }
   return true;
@@ -191,7 +191,7 @@ size_t from_terminal(const char* typed, size_t size, bool final, std::string& ou
   size_t at = 0;
   while (at < size) {
     unsigned char c = bytes[at];
-    size_t length = c < 0x80                       ? 1
+    size_t length = c < 0x80                     ? 1
                     : terminal == Encoding::utf8 ? utf8_length(c)
                                                  : gbk_char_length(bytes + at, size - at);
     bool cut_short = length > size - at;

@@ -89,9 +89,9 @@ bool read_field(char* dst, size_t room, Kept& kept) {
   // The stored bytes are the word's first ones, one for one.
   size_t stored_end = in.keep_from + std::strlen(dst), start = in.keep_from;
   kept.cut = altered.cut;
-  kept.not_characters = altered.zero || std::any_of(in.replaced.begin(), in.replaced.end(), [&](size_t offset) {
-                          return offset >= start && offset < stored_end;
-                        });
+  kept.not_characters =
+      altered.zero || std::any_of(in.replaced.begin(), in.replaced.end(),
+                                  [&](size_t offset) { return offset >= start && offset < stored_end; });
   in.keep_from = kNothingKept;
   return result == Scan::ok;
 }

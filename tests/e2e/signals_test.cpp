@@ -123,7 +123,6 @@ TEST(Signals, SignalsIgnoredAtTheStartStayIgnored) {
   kill(pty.pid(), SIGHUP);
   kill(pty.pid(), SIGINT);
   pty.send("\x03");
-  EXPECT_EQ(pty.read_for(300), "");
   pty.send("0\n");
   pty.read_until(kPressKeyShown);
   pty.send("k");

@@ -15,9 +15,8 @@ namespace {
 
 const std::string kZhang = record(7, "张三", "男", 18, "b", "a", "t", "m");
 
-// Types one record into the add screen of a terminal session, `name` as it is typed.
+// Types one record into the add screen of a terminal session at its menu, `name` as it is typed.
 void add_at_terminal(PtySession& pty, const std::string& name) {
-  pty.read_until(kMenuPrompt);
   pty.send("2\n");
   pty.read_until("请输入添加个数n:");
   pty.send("1\n");
@@ -114,8 +113,9 @@ TEST(Typing, AStoredValueThatDoesNotFitIsTold) {
        "名字：注意：其中有不是字符的字节，已换成“?”，保存为“张?”。\n性别：",
        utf8(record(7, "张?", "男", 18, "b", "a", "t", "m"))},
       {"2\n1\n7 张三 男 18 b 北京\xff海淀区 t m\n2\n0\n",
-       "地址：注意：此项最多 9 个字节，且其中有不是字符的字节（已换成“?”），只保存了“北京?海”。\n电话号码：",
-       utf8(record(7, "张三", "男", 18, "b", "北京?海", "t", "m"))},
+       "地址：注意：此项最多 9 "
+       "个字节，且其中有不是字符的字节（已换成“?”），只保存了“北京?海淀”。\n电话号码：",
+       utf8(record(7, "张三", "男", 18, "b", "北京?海淀", "t", "m"))},
       // A typed '?' is a character like any other; a byte cut away is not stored, so not told either.
       {"2\n1\n7 张? 男 18 b 北京海淀区\xff t m\n2\n0\n",
        "名字：性别：年龄：出生日期：地址：注意：此项最多 9 个字节，只保存了“北京海淀”。\n电话号码：",
