@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,10 +65,11 @@ std::string as_typed(const char* argument) {
   char line[1024];
   va_list named;
   va_start(named, why);
-  int n = std::vsnprintf(line, sizeof line - sizeof kSeeUsage, why, named);
+  std::vsnprintf(line, sizeof line, why, named);
   va_end(named);
-  std::strcpy(line + std::max(0, std::min<int>(n, sizeof line - sizeof kSeeUsage - 1)), kSeeUsage);
-  out_error(line);
+  std::string message = line;
+  message += kSeeUsage;
+  out_error(message.c_str());
   return kNotUnderstood;
 }
 
