@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,50 +23,80 @@ constexpr const char* kUsage[] = {
 };
 // clang-format on
 constexpr char kVersion[] = "qingtong " QINGTONG_VERSION "\n";
-constexpr char kRefused[] = "qingtong：无法识别的参数“";
-constexpr char kSeeUsage[] = "”\n请用“qingtong --help”查看用法。\n";
+constexpr char kUsageNotWritten[] = "qingtong：用法说明未能写到标准输出。\n";
+constexpr char kVersionNotWritten[] = "qingtong：版本信息未能写到标准输出。\n";
 
-constexpr int kDone = 0, kNotUnderstood = 2;
+constexpr char kUnknown[] = "qingtong：无法识别的参数“%s”";
+constexpr char kNoFormat[] = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）";
+constexpr char kUnknownFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 一种）";
+constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
+constexpr char kSeeUsage[] = "\n请用“qingtong --help”查看用法。\n";
+
+constexpr int kDone = 0, kFailed = 1, kNotUnderstood = 2;
 
 bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
 
+// Writes what was gathered at once, to tell when it could not be written (a full disk, a closed pipe).
+int shown_or_told(const char* not_written) {
+  if (flush()) return kDone;
+  out_error(not_written);
+  return kFailed;
+}
+
 int show_usage() {
   out_lines(kUsage);
-  return kDone;
+  return shown_or_told(kUsageNotWritten);
 }
 
 int show_version() {
   out(kVersion);
-  return kDone;
+  return shown_or_told(kVersionNotWritten);
 }
 
-// Tells which argument is not understood; it is shown as typed, in the terminal's encoding.
-int refuse(const char* argument) {
-  std::string line = kRefused;
-  from_terminal(argument, std::strlen(argument), true, line);
-  line += kSeeUsage;
-  out_error(line.c_str());
+// An argument as typed, in the program's GBK, to be shown in a message.
+std::string as_typed(const char* argument) {
+  std::string text;
+  from_terminal(argument, std::strlen(argument), true, text);
+  return text;
+}
+
+// Tells why the arguments are not understood, in a line of `why` naming what is not taken.
+[[gnu::format(printf, 1, 2)]] int refuse(const char* why, ...) {
+  char line[1024];
+  va_list named;
+  va_start(named, why);
+  std::vsnprintf(line, sizeof line, why, named);
+  va_end(named);
+  std::string message = line;
+  message += kSeeUsage;
+  out_error(message.c_str());
   return kNotUnderstood;
 }
+
+// The one command that the arguments name, and how it is shown in a message.
+struct Command {
+  int (*run)() = nullptr;
+  const char* name = nullptr;
+};
 
 }  // namespace
 
 int run_command_line(int count, char** arguments) {
   const char* first = arguments[0];
-  int (*command)() = nullptr;
+  Command command;
   int taken = 1;
   if (is(first, "--help")) {
-    command = show_usage;
+    command = {show_usage, "--help"};
   } else if (is(first, "--version")) {
-    command = show_version;
-  } else if (is(first, "--export=csv")) {
-    command = export_csv;
-  } else if (is(first, "--export") && count > 1) {
-    if (!is(arguments[1], "csv")) return refuse(arguments[1]);  // the only kind of export
-    command = export_csv;
-    taken = 2;
+    command = {show_version, "--version"};
+  } else if (std::strncmp(first, "--export", 8) == 0 && (first[8] == '\0' || first[8] == '=')) {
+    const char* format = first[8] == '=' ? first + 9 : count > 1 ? arguments[1] : "";
+    if (first[8] == '\0' && count > 1) taken = 2;
+    if (*format == '\0') return refuse(kNoFormat);
+    if (!is(format, "csv")) return refuse(kUnknownFormat, as_typed(format).c_str());  // the only kind
+    command = {export_csv, "--export csv"};
   }
-  if (!command) return refuse(first);
-  if (count > taken) return refuse(arguments[taken]);
-  return command();
+  if (!command.run) return refuse(kUnknown, as_typed(first).c_str());
+  if (count > taken) return refuse(kNotTaken, as_typed(arguments[taken]).c_str(), command.name);
+  return command.run();
 }

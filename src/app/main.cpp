@@ -12,14 +12,12 @@ constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中�
 constexpr char kCannotLock[] =
     "qingtong：无法锁定 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，程序不启动。\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  init_terminal();
+// The run of the arguments, or of the register; returns the exit code.
+int run(int argc, char** argv) {
   if (argc > 1) return run_command_line(argc - 1, argv + 1);
   Lock lock = lock_store();
   if (lock.status == Lock::taken) {
-    out(kAlreadyRunning);
+    out_error(kAlreadyRunning);
     return 1;
   }
   if (lock.status == Lock::impossible) {
@@ -29,4 +27,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   return run_session();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  init_terminal();
+  int code = run(argc, argv);
+  end_by_signal_if_asked();
+  return code;
 }

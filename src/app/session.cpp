@@ -45,6 +45,11 @@ constexpr const char* kMainMenu[] = {
 // clang-format on
 
 constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
+// The main menu's height and a listing row's width.
+constexpr int kScreenLines = 27, kScreenColumns = 88;
+constexpr char kWindowTooSmall[] =
+    "\n注意：本程序的画面需要至少 %d 列、%d 行的终端窗口，当前窗口为 %d 列、%d 行。";
+
 constexpr char kAllLost[] =
     "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";
 constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
@@ -54,6 +59,16 @@ void tell_load(const Load& load) {
   char line[512];
   std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
                 store_backup_name().c_str());
+  clear_screen();
+  tell(line);
+}
+
+// The screens keep their shape in a smaller window: its user is told once why they scroll and wrap.
+void tell_if_window_too_small() {
+  int columns, lines;
+  if (!window_size(columns, lines) || (columns >= kScreenColumns && lines >= kScreenLines)) return;
+  char line[256];
+  std::snprintf(line, sizeof line, kWindowTooSmall, kScreenColumns, kScreenLines, columns, lines);
   clear_screen();
   tell(line);
 }
@@ -106,6 +121,7 @@ int run_session() {
     return 1;
   }
   set_colors(0x9F);
+  tell_if_window_too_small();
   tell_load(load);
   int choice = 1;
   while (choice != 0) {

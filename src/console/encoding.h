@@ -4,12 +4,13 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-// Takes the encoding from the locale: GBK, GB2312, GB18030 and CP936 terminals get the bytes as they are,
-// every other one UTF-8.
+// Takes the encoding from the locale: GBK, GB2312 and CP936 terminals get the bytes as they are, GB18030
+// ones the few characters where it differs from CP936 converted, every other one UTF-8.
 void init_encoding();
 
-// True unless the terminal takes GBK bytes.
+// True unless the terminal takes GBK or GB18030 bytes.
 bool terminal_is_utf8();
 
 // Appends GBK text converted for the terminal; a sequence that is no character there shows as '?'.
@@ -19,6 +20,8 @@ void to_terminal(const char* gbk, size_t size, std::string& out);
 void to_utf8(const char* gbk, size_t size, std::string& out);
 
 // Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?', and a zero
-// byte as '?' too, since no field can hold it. Returns how many bytes were taken: a character cut short at
-// the end is left for the next call unless `final`.
-size_t from_terminal(const char* typed, size_t size, bool final, std::string& out);
+// byte as '?' too, since no field can hold it; `replaced`, when given, gets the offset in `out` of each
+// such '?'. Returns how many bytes were taken: a character cut short at the end is left for the next call
+// unless `final` (a line break or any byte that no character goes on with ends it all the same).
+size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
+                     std::vector<size_t>* replaced = nullptr);

@@ -10,12 +10,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "text/characters.h"
 
 namespace {
 
-bool utf8_terminal = false;
+// What the terminal takes: GBK bytes as they are (GBK, GB2312, CP936), GB18030, which gives a few
+// characters other bytes than CP936 (the euro sign), or UTF-8.
+enum class Encoding { gbk, gb18030, utf8 };
+Encoding terminal = Encoding::utf8;
 
 // In ASCII, since no conversion is there to show Chinese right.
 constexpr char kMissing[] = "qingtong: this system has no conversion from %s to %s (iconv); cannot go on\n";
@@ -63,12 +67,13 @@ size_t convert_one(Converter& converter, const char* from, size_t size, char* to
 // The GBK decoder for a character of `length` bytes: CP936 for one and two bytes, GB18030 for four.
 Converter& gbk_decoder(size_t length) { return length == 4 ? gb18030_to_utf8 : cp936_to_utf8; }
 
-// Appends the UTF-8 of the longest prefix of `size` GBK bytes that CP936 converts whole, in one conversion,
-// and returns its length. CP936 takes every character of one or two bytes that the character-by-character
-// conversion takes, with the same lengths, so only what it stops at needs a closer look.
-size_t convert_run(const char* gbk, size_t size, std::string& out) {
-  iconv_t cd = cp936_to_utf8.get();
-  char* in = const_cast<char*>(gbk);
+// Appends the conversion of the longest prefix of `size` bytes that `converter` converts whole, in one
+// conversion, and returns its length. CP936 takes every GBK character of one or two bytes that the
+// character-by-character conversion takes, with the same lengths, so only what it stops at needs a closer
+// look.
+size_t convert_run(Converter& converter, const char* from, size_t size, std::string& out) {
+  iconv_t cd = converter.get();
+  char* in = const_cast<char*>(from);
   size_t in_left = size;
   char chunk[4096];
   for (;;) {
@@ -81,6 +86,46 @@ size_t convert_run(const char* gbk, size_t size, std::string& out) {
   return size - in_left;
 }
 
+// Appends the GBK form of one UTF-8 character: its CP936 bytes, or GB18030's for what CP936 lacks. False
+// when it is no character.
+bool append_gbk(const char* utf8, size_t size, std::string& out) {
+  char gbk[8];
+  size_t n = convert_one(utf8_to_cp936, utf8, size, gbk);
+  if (n == 0) n = convert_one(utf8_to_gb18030, utf8, size, gbk);
+  out.append(gbk, n);
+  return n != 0;
+}
+
+// Appends one typed character of `size` bytes as GBK; false when it is no character of the terminal.
+bool append_typed(const char* typed, size_t size, std::string& out) {
+  char utf8[8];
+  switch (terminal) {
+    case Encoding::gbk:
+      if (convert_one(gbk_decoder(size), typed, size, utf8) == 0) return false;
+      out.append(typed, size);
+      return true;
+    case Encoding::gb18030: {
+      size_t n = convert_one(gb18030_to_utf8, typed, size, utf8);
+      return n != 0 && append_gbk(utf8, n, out);
+    }
+    case Encoding::utf8: return append_gbk(typed, size, out);
+  }
+  return false;
+}
+
+// True when the `size` bytes at `p`, a character cut short, can still be its beginning: a line break, or
+// any other byte that no character goes on with, ends it.
+bool may_go_on(const unsigned char* p, size_t size) {
+  for (size_t i = 1; i < size; ++i) {
+    unsigned char c = p[i];
+    bool goes_on = terminal == Encoding::utf8 ? c >= 0x80 && c <= 0xbf
+                   : i == 1 ? c >= '0' && c <= '9'  // only a four-byte one is cut short here
+                            : c >= 0x81 && c <= 0xfe;
+    if (!goes_on) return false;
+  }
+  return true;
+}
+
 // The end of the characters from `at` on that begin with a byte from 0x80 on; ASCII passes as it is.
 size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
   while (at < size && bytes[at] >= 0x80) at += std::min(gbk_char_length(bytes + at, size - at), size - at);
@@ -89,21 +134,33 @@ size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
 
 }  // namespace
 
-bool terminal_is_utf8() { return utf8_terminal; }
+bool terminal_is_utf8() { return terminal == Encoding::utf8; }
 
 void init_encoding() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  utf8_terminal = true;
-  for (const char* gbk : {"GBK", "GB2312", "GB18030", "CP936"})
-    if (strcasecmp(codeset, gbk) == 0) utf8_terminal = false;
+  terminal = Encoding::utf8;
+  for (const char* gbk : {"GBK", "GB2312", "CP936"})
+    if (strcasecmp(codeset, gbk) == 0) terminal = Encoding::gbk;
+  if (strcasecmp(codeset, "GB18030") == 0) terminal = Encoding::gb18030;
 }
 
 void to_terminal(const char* gbk, size_t size, std::string& out) {
-  if (utf8_terminal)
-    to_utf8(gbk, size, out);
-  else
-    out.append(gbk, size);
+  switch (terminal) {
+    case Encoding::gbk: out.append(gbk, size); return;
+    case Encoding::gb18030: {
+      static std::string utf8 = [] {
+        std::string scratch;
+        scratch.reserve(16384);
+        return scratch;
+      }();
+      utf8.clear();
+      to_utf8(gbk, size, utf8);
+      convert_run(utf8_to_gb18030, utf8.data(), utf8.size(), out);  // GB18030 has every character
+      return;
+    }
+    case Encoding::utf8: to_utf8(gbk, size, out); return;
+  }
 }
 
 void to_utf8(const char* gbk, size_t size, std::string& out) {
@@ -114,7 +171,7 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
     while (ascii < size && bytes[ascii] < 0x80) ++ascii;
     out.append(gbk + at, ascii - at);
     size_t end = end_of_non_ascii(bytes, ascii, size);
-    at = ascii + convert_run(gbk + ascii, end - ascii, out);
+    at = ascii + convert_run(cp936_to_utf8, gbk + ascii, end - ascii, out);
     if (at == end) continue;
     // A sequence that CP936 has no character for: a four-byte GB18030 one, or no character at all.
     size_t length = gbk_char_length(bytes + at, size - at);
@@ -129,33 +186,21 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
   }
 }
 
-size_t from_terminal(const char* typed, size_t size, bool final, std::string& out) {
+size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
+                     std::vector<size_t>* replaced) {
   auto bytes = reinterpret_cast<const unsigned char*>(typed);
-  char scratch[8];
   size_t at = 0;
   while (at < size) {
     unsigned char c = bytes[at];
-    if (c < 0x80) {
-      out += c == 0 ? '?' : typed[at];
-      ++at;
-      continue;
-    }
-    size_t length = utf8_terminal ? utf8_length(c) : gbk_char_length(bytes + at, size - at);
-    if (length > size - at && !final) break;  // the rest of the character is still to come
-    bool valid = false;
-    if (length != 0 && length <= size - at) {
-      if (!utf8_terminal) {
-        valid = convert_one(gbk_decoder(length), typed + at, length, scratch) != 0;
-        if (valid) out.append(typed + at, length);
-      } else if (size_t n = convert_one(utf8_to_cp936, typed + at, length, scratch)) {
-        valid = true;
-        out.append(scratch, n);
-      } else if (size_t m = convert_one(utf8_to_gb18030, typed + at, length, scratch)) {
-        valid = true;
-        out.append(scratch, m);
-      }
-    }
+    size_t length = c < 0x80                     ? 1
+                    : terminal == Encoding::utf8 ? utf8_length(c)
+                                                 : gbk_char_length(bytes + at, size - at);
+    bool cut_short = length > size - at;
+    if (cut_short && !final && may_go_on(bytes + at, size - at)) break;  // the rest is still to come
+    bool valid = c < 0x80 ? c != 0 : length != 0 && !cut_short && append_typed(typed + at, length, out);
+    if (c < 0x80 && valid) out += typed[at];
     if (!valid) {
+      if (replaced) replaced->push_back(out.size());
       out += '?';
       length = 1;
     }

@@ -1,32 +1,50 @@
 #include "console/read.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/encoding.h"
 #include "console/terminal.h"
 
 namespace {
 
+constexpr size_t kNothingKept = SIZE_MAX;
+
 struct TypedSource : Source {
   std::string text;  // typed input as GBK text
   char pending[8];   // the start of a character whose other bytes are still to come
   size_t pending_size = 0;
   bool ended = false;
+  // Offsets, counted from the start of the input, of the '?' that stand for typed bytes that were no
+  // character; those before `keep_from` are forgotten as the text is read on.
+  std::vector<size_t> replaced;
+  size_t text_offset = 0;  // of the first byte of `text`
+  size_t keep_from = kNothingKept;
+
+  size_t offset_of(const char* p) const { return text_offset + (p - text.data()); }
 };
 
 bool refill_typed(Source& source) {
   auto& typed = static_cast<TypedSource&>(source);
+  typed.text_offset += typed.text.size();
+  size_t keep = std::min(typed.keep_from, typed.text_offset);
+  std::erase_if(typed.replaced, [keep](size_t offset) { return offset < keep; });
   typed.text.clear();
+  size_t first_new = typed.replaced.size();
   while (typed.text.empty() && !typed.ended) {
     char raw[4096 + sizeof typed.pending];
     std::memcpy(raw, typed.pending, typed.pending_size);
     size_t n = read_typed(raw + typed.pending_size, 4096);
     typed.ended = n == 0;
     size_t size = typed.pending_size + n;
-    size_t taken = from_terminal(raw, size, typed.ended, typed.text);
+    size_t taken = from_terminal(raw, size, typed.ended, typed.text, &typed.replaced);
     typed.pending_size = size - taken;
     std::memcpy(typed.pending, raw + taken, typed.pending_size);
   }
+  for (size_t i = first_new; i < typed.replaced.size(); ++i) typed.replaced[i] += typed.text_offset;
   typed.pos = typed.text.data();
   typed.end = typed.pos + typed.text.size();
   return !typed.text.empty();
@@ -37,6 +55,7 @@ TypedSource& input() {
     TypedSource source;
     source.refill = refill_typed;
     source.text.reserve(8192);
+    source.replaced.reserve(64);
     return source;
   }();
   return typed;
@@ -60,6 +79,22 @@ Scan read_int(int& value, int width) {
 }
 
 bool read_word(char* dst, size_t room) { return scan_word(input(), dst, room) == Scan::ok; }
+
+bool read_field(char* dst, size_t room, Kept& kept) {
+  TypedSource& in = input();
+  if (!skip_space(in)) return false;
+  in.keep_from = in.offset_of(in.pos);
+  Altered altered;
+  Scan result = scan_word(in, dst, room, &altered);
+  // The stored bytes are the word's first ones, one for one.
+  size_t stored_end = in.keep_from + std::strlen(dst), start = in.keep_from;
+  kept.cut = altered.cut;
+  kept.not_characters =
+      altered.zero || std::any_of(in.replaced.begin(), in.replaced.end(),
+                                  [&](size_t offset) { return offset >= start && offset < stored_end; });
+  in.keep_from = kNothingKept;
+  return result == Scan::ok;
+}
 
 bool read_yes_no(int& flag) {
   char answer[2];
@@ -87,4 +122,6 @@ void restart_input() {
   typed.pos = typed.end = typed.text.data();
   typed.pending_size = 0;
   typed.ended = false;
+  typed.replaced.clear();
+  typed.text_offset = 0;
 }

@@ -13,6 +13,16 @@ Scan read_int(int& value, int width = 0);
 // Reads one word into `room` bytes (cut at a character boundary when longer); false at the end of input.
 bool read_word(char* dst, size_t room);
 
+// What a typed value lost on its way into its field.
+struct Kept {
+  bool cut = false;             // it was longer than the field's room, and cut at a character boundary
+  bool not_characters = false;  // it had bytes that were no character, stored as '?'
+};
+
+// Reads one word as read_word does, for a value that is stored: `kept` tells what it lost. False at the
+// end of input.
+bool read_field(char* dst, size_t room, Kept& kept);
+
 // Reads a Y/N answer: a word whose first character alone counts. y or Y sets the flag, n or N clears it,
 // anything else leaves it. False at the end of input.
 bool read_yes_no(int& flag);

@@ -3,5 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 std::string& pending_screen();
+
+// The last line of what was written to the screen, remembered so that it can be shown again (after the
+// program was stopped and continued, say): the line that the program waits at.
+void remember_last_line(std::string_view written);
+std::string_view last_line_shown();

@@ -16,6 +16,9 @@ std::string screen = [] {
   return buffer;
 }();
 
+char last_line[256];
+size_t last_line_size = 0;
+
 }  // namespace
 
 std::string& pending_screen() { return screen; }
@@ -30,3 +33,14 @@ void outf(const char* format, ...) {
   va_end(args);
   if (n > 0) out(line, std::min<size_t>(n, sizeof line - 1));
 }
+
+void remember_last_line(std::string_view written) {
+  if (written.empty()) return;
+  // The line that the cursor stands on, or the one that a final line break ended.
+  size_t start = written.substr(0, written.size() - 1).rfind('\n');
+  std::string_view line = start == std::string_view::npos ? written : written.substr(start + 1);
+  last_line_size = line.size() <= sizeof last_line ? line.size() : 0;  // too long to be a prompt
+  std::copy_n(line.data(), last_line_size, last_line);
+}
+
+std::string_view last_line_shown() { return {last_line, last_line_size}; }

@@ -9,6 +9,14 @@
 // Sets up encoding, escapes and the restoring of the terminal at every way out. Call once, first.
 void init_terminal();
 
+// A signal that ends a run (Ctrl-C, a hang-up, a kill) only ends the input: every screen leaves the way it
+// does at the end of input, so that what the table holds is saved. Then this gives the terminal back and
+// ends the process by that signal; it returns when no such signal came.
+void end_by_signal_if_asked();
+
+// The size of the terminal window that the screens show in; false without one (a pipe, TERM=dumb).
+bool window_size(int& columns, int& lines);
+
 void out(const char* gbk, size_t size);
 inline void out(const char* gbk) { out(gbk, std::strlen(gbk)); }
 // The lines of a screen, in order.
@@ -18,8 +26,8 @@ inline void out_lines(std::span<const char* const> lines) {
 // printf-style output of one formatted line of GBK text (at most 511 bytes).
 [[gnu::format(printf, 1, 2)]] void outf(const char* format, ...);
 
-// Writes what has been gathered for the screen.
-void flush();
+// Writes what has been gathered for the screen; false when not all of it could be written.
+bool flush();
 
 // Writes bytes to standard output as they are, at once: data, not screen text. False when not all of them
 // could be written.

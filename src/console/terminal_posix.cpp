@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ constexpr char kOwnColors[] = "\x1b[0m";     // the terminal's own colours back
 constexpr int kTextColor[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 constexpr int kWayOut[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 bool escapes = false;  // clearing and colours reach a terminal that takes them
 bool colors = false;   // ... and the user has not asked for no colour
@@ -33,11 +35,23 @@ bool keyboard = false;
 termios original_mode;
 volatile sig_atomic_t mode_changed = 0;
 volatile sig_atomic_t colors_changed = 0;
+volatile sig_atomic_t way_out = 0;    // the signal that asked the run to end, once one has
+volatile sig_atomic_t continued = 0;  // the program went on after a stop: the terminal is to be taken again
+char colors_set[24];                  // the sequence of the colours set last, for after a stop
+size_t colors_set_size = 0;
+struct sigaction stop_action;
+
+// The modes that the program's waits need of the terminal.
+enum class Mode {
+  as_found,
+  typing,    // a typed line of UTF-8, erased by whole characters
+  key_wait,  // one key, unechoed; Ctrl-C stays a signal
+};
 
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !way_out) continue;  // a write that blocks does not hold up the end
     if (n <= 0) return false;
     data += n;
     size -= n;
@@ -62,11 +76,114 @@ void end_of_run() {
   restore_terminal();
 }
 
-void on_signal(int signal) {
-  restore_terminal();
-  std::signal(signal, SIG_DFL);
-  raise(signal);
+Mode mode_for_typing() {
+  bool needs_iutf8 = keyboard && terminal_is_utf8() && !(original_mode.c_iflag & IUTF8);
+  return needs_iutf8 ? Mode::typing : Mode::as_found;
 }
+
+void take_mode(Mode mode) {
+  if (mode == Mode::as_found) return;
+  termios wanted = original_mode;
+  if (mode == Mode::typing) wanted.c_iflag |= IUTF8;
+  if (mode == Mode::key_wait) {
+    wanted.c_lflag &= ~(ICANON | ECHO);
+    wanted.c_cc[VMIN] = 1;
+    wanted.c_cc[VTIME] = 0;
+  }
+  mode_changed = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &wanted);
+}
+
+void give_mode_back() {
+  if (!mode_changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &original_mode);
+  mode_changed = 0;
+}
+
+// After a stop: the mode the wait needs, the colours, and the line that the program waits at, so that
+// the screen can be used at once.
+void take_terminal_again(Mode mode) {
+  continued = 0;
+  if (keyboard && !mode_changed) tcgetattr(STDIN_FILENO, &original_mode);  // the shell's, as it is now
+  take_mode(mode);
+  if (colors_set_size > 0) {
+    colors_changed = 1;
+    write_all(STDOUT_FILENO, colors_set, colors_set_size);
+  }
+  std::string_view line = last_line_shown();
+  write_all(STDOUT_FILENO, line.data(), line.size());
+}
+
+void on_way_out(int signal) {
+  if (!way_out) way_out = signal;
+}
+
+// Gives the terminal back and stops by the same signal; when continued, the wait takes it again.
+void on_stop(int signal) {
+  int saved_errno = errno;
+  restore_terminal();
+  struct sigaction stop_default {};
+  stop_default.sa_handler = SIG_DFL;
+  sigaction(signal, &stop_default, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);
+  sigaction(signal, &stop_action, nullptr);
+  continued = 1;
+  errno = saved_errno;
+}
+
+void on_continue(int) { continued = 1; }
+
+// The signals that the program handles, blocked while it checks what they recorded.
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kWayOut) sigaddset(&set, signal);
+  for (int signal : kStops) sigaddset(&set, signal);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+// Without SA_RESTART, so that a signal interrupts the wait it arrives at. A signal that the program was
+// started with ignored (under nohup, say) stays ignored.
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction current;
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = handled_signals();
+  sigaction(signal, &action, nullptr);
+  if (handler == on_stop) stop_action = action;
+}
+
+// Waits until standard input has something to read or has ended, taking the terminal again after a stop.
+// False once a signal has asked the run to end: the wait then counts as the end of the input.
+bool wait_for_input(Mode mode) {
+  const sigset_t handled = handled_signals();
+  for (;;) {
+    sigset_t unblocked;
+    sigprocmask(SIG_BLOCK, &handled, &unblocked);
+    // Checked with the signals blocked and waited for with them let through at once, so that none falls
+    // between the check and the wait.
+    bool ending = way_out, stopped = continued;
+    int ready = 0;
+    if (stopped && !ending) take_terminal_again(mode);
+    if (!ending && !stopped) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      ready = ppoll(&input, 1, nullptr, &unblocked);
+    }
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+    if (ending) return false;
+    if (ready > 0 || (ready < 0 && error != EINTR)) return true;  // a read tells the rest
+  }
+}
+
+// A read that comes back for want of input: interrupted, or on an input left non-blocking.
+bool read_again(ssize_t n) { return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK); }
 
 bool env_set(const char* name) {
   const char* value = std::getenv(name);
@@ -108,17 +225,43 @@ void init_terminal() {
   colors = escapes && !env_set("NO_COLOR");
   keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_mode) == 0;
   std::atexit(end_of_run);
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kWayOut) sigaction(signal, &action, nullptr);
+  for (int signal : kWayOut) handle(signal, on_way_out);
+  for (int signal : kStops) handle(signal, on_stop);
+  handle(SIGCONT, on_continue);
   std::signal(SIGPIPE, SIG_IGN);  // a screen that nobody reads any more must not end the run before it saves
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the save's write, which the save tells
 }
 
-void flush() {
+void end_by_signal_if_asked() {
+  if (!way_out) return;
+  int signal = way_out;
+  end_of_run();
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigaction(signal, &by_default, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // SIGQUIT's core may not be written: the end is still that signal's
+}
+
+bool window_size(int& columns, int& lines) {
+  winsize size{};
+  if (!escapes || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  columns = size.ws_col;
+  lines = size.ws_row;
+  return true;
+}
+
+bool flush() {
   std::string& screen = pending_screen();
-  write_all(STDOUT_FILENO, screen.data(), screen.size());  // a screen that nobody reads: the program goes on
+  remember_last_line(screen);
+  bool written = write_all(STDOUT_FILENO, screen.data(), screen.size());
   screen.clear();
+  return written;
 }
 
 bool write_out(const char* data, size_t size) { return write_all(STDOUT_FILENO, data, size); }
@@ -135,39 +278,40 @@ void clear_screen() {
 
 void set_colors(unsigned digits) {
   if (!colors) return;
-  char sequence[24];
   int text = kTextColor[digits & 0xf], background = kTextColor[(digits >> 4) & 0xf] + 10;
-  pending_screen().append(sequence, std::snprintf(sequence, sizeof sequence, kColors, text, background));
+  colors_set_size = std::snprintf(colors_set, sizeof colors_set, kColors, text, background);
+  pending_screen().append(colors_set, colors_set_size);
   colors_changed = 1;
 }
 
 void wait_key() {
-  if (!keyboard) {
+  if (!keyboard || way_out) {
     flush();
     return;
   }
-  termios raw = original_mode;
-  raw.c_lflag &= ~(ICANON | ECHO);  // Ctrl-C stays a signal
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  mode_changed = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  take_mode(Mode::key_wait);
   flush();  // only now: a key pressed as soon as the prompt shows must not be echoed
   unsigned char first;
-  ssize_t n;
-  while ((n = read(STDIN_FILENO, &first, 1)) < 0 && errno == EINTR) {
+  while (wait_for_input(Mode::key_wait)) {
+    ssize_t n = read(STDIN_FILENO, &first, 1);
+    if (n == 1) rest_of_key(first);
+    if (!read_again(n)) break;
   }
-  if (n == 1) rest_of_key(first);
-  tcsetattr(STDIN_FILENO, TCSANOW, &original_mode);
-  mode_changed = 0;
+  give_mode_back();
 }
 
 bool typing_at_terminal() { return keyboard; }
 
 size_t read_typed(char* buffer, size_t size) {
+  Mode mode = mode_for_typing();
+  take_mode(mode);  // before the prompt shows, so that what is typed at once is edited right
   flush();
-  ssize_t n;
-  while ((n = read(STDIN_FILENO, buffer, size)) < 0 && errno == EINTR) {
+  ssize_t n = 0;
+  while (wait_for_input(mode)) {
+    n = read(STDIN_FILENO, buffer, size);
+    if (!read_again(n)) break;
+    n = 0;
   }
+  give_mode_back();
   return n > 0 ? n : 0;
 }

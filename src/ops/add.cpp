@@ -36,10 +36,10 @@ void show_box(std::span<const char* const> lines) {
 
 // Reads the eight fields straight into r; false when the input ends first.
 bool read_record(Student& r) {
-  return ask_number(kNumber, r.num) && ask_word(kName, r.name, sizeof r.name) &&
-         ask_word(kSex, r.sex, sizeof r.sex) && ask_number(kAge, r.age) &&
-         ask_word(kBirth, r.birth, sizeof r.birth) && ask_word(kAddr, r.addr, sizeof r.addr) &&
-         ask_word(kTel, r.tel, sizeof r.tel) && ask_word(kMail, r.mail, sizeof r.mail);
+  return ask_number(kNumber, r.num) && ask_field(kName, r.name, sizeof r.name) &&
+         ask_field(kSex, r.sex, sizeof r.sex) && ask_number(kAge, r.age) &&
+         ask_field(kBirth, r.birth, sizeof r.birth) && ask_field(kAddr, r.addr, sizeof r.addr) &&
+         ask_field(kTel, r.tel, sizeof r.tel) && ask_field(kMail, r.mail, sizeof r.mail);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/read.h"
 #include "console/terminal.h"
 #include "store/store_file.h"
 
@@ -12,6 +13,11 @@ constexpr char kPressAnyKey[] = "\n\n按任意键继续！\n";
 constexpr char kSaveFailed[] = "\n保存失败：xsxxk.txt 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
 constexpr char kSnapshotFailed[] = "\n保存失败：newstudk.txt 未能写入（%s）。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
+
+constexpr char kCut[] = "注意：此项最多 %zu 个字节，只保存了“%s”。\n";
+constexpr char kNotCharacters[] = "注意：其中有不是字符的字节，已换成“?”，保存为“%s”。\n";
+constexpr char kCutAndNotCharacters[] =
+    "注意：此项最多 %zu 个字节，且其中有不是字符的字节（已换成“?”），只保存了“%s”。\n";
 
 const char* reason(int error) {
   switch (error) {
@@ -40,6 +46,20 @@ void tell_if_not_durable(const char* file, Saved saved) {
 }  // namespace
 
 const char* why_failed(int error) { return reason(error); }
+
+bool ask_field(const char* prompt, char* dst, size_t room) {
+  out(prompt);
+  Kept kept;
+  if (!read_field(dst, room, kept)) return false;
+  size_t bytes = room - 1;  // the room holds the terminating zero too
+  if (kept.cut && kept.not_characters)
+    outf(kCutAndNotCharacters, bytes, dst);
+  else if (kept.cut)
+    outf(kCut, bytes, dst);
+  else if (kept.not_characters)
+    outf(kNotCharacters, dst);
+  return true;
+}
 
 void press_any_key() {
   out(kPressAnyKey);

@@ -117,6 +117,16 @@ TEST_F(Utf8Terminal, TypedTextBecomesGbkAndInvalidBytesQuestionMarks) {
   for (const Case& c : cases) EXPECT_EQ(typed(c.utf8), c.gbk) << c.utf8;
 }
 
+// A line break ends every character: bytes before it that began one are no character, not a beginning
+// that waits for more.
+TEST_F(Utf8Terminal, ALineBreakEndsACharacterCutShort) {
+  size_t taken = 0;
+  EXPECT_EQ(typed("a\xe5\n", false, &taken), "a?\n");
+  EXPECT_EQ(taken, 3u);
+  EXPECT_EQ(typed("\xe5\xbc\nb", false, &taken), "??\nb");
+  EXPECT_EQ(taken, 4u);
+}
+
 TEST_F(Utf8Terminal, LeavesACharacterCutShortForTheNextRead) {
   size_t taken = 0;
   std::string bytes = u8(u8"a张");
@@ -126,24 +136,42 @@ TEST_F(Utf8Terminal, LeavesACharacterCutShortForTheNextRead) {
   EXPECT_EQ(taken, 3u);
 }
 
-// On a GBK terminal the bytes pass through; typed bytes that are no GBK character still become '?'.
-TEST(GbkTerminal, PassesGbkThroughAndChecksTypedBytes) {
-  std::string locales = gbk_locale_path();
-  if (locales.empty()) GTEST_SKIP() << "no GBK locale can be compiled here (localedef is missing)";
+// Runs `check` in a child process set up for a terminal in `locale`; false when it failed there.
+template <class Check>
+bool in_locale(const TestLocale& locale, Check check) {
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("LOCPATH", locales.c_str(), 1);
-    setenv("LC_ALL", "zh_CN.GBK", 1);
+    for (const std::string& setting : locale.environment()) putenv(strdup(setting.c_str()));
     init_encoding();
-    bool ok = !terminal_is_utf8() && shown("学号\x80\xff") == "学号\x80\xff" &&
-              typed(
-                  "张\x80\x95\x32\x82\x36\xff"
-                  "a\x81") == "张\x80\x95\x32\x82\x36?a?";
-    _exit(ok ? 0 : 1);
+    _exit(check() ? 0 : 1);
   }
   int status;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On a GBK terminal the bytes pass through; typed bytes that are no GBK character still become '?'.
+TEST(GbkTerminal, PassesGbkThroughAndChecksTypedBytes) {
+  TestLocale locale("GBK");
+  if (!locale.made()) GTEST_SKIP() << "no GBK locale can be compiled here (localedef is missing)";
+  EXPECT_TRUE(in_locale(locale, [] {
+    return !terminal_is_utf8() && shown("学号\x80\xff") == "学号\x80\xff" &&
+           typed(
+               "张\x80\x95\x32\x82\x36\xff"
+               "a\x81") == "张\x80\x95\x32\x82\x36?a?" &&
+           typed("a\x81\x30\n", false) == "a?0\n";  // a line break ends a four-byte character too
+  }));
+}
+
+// GB18030 writes the euro sign as A2 E3 where CP936, and so the program's text, has 0x80; every other
+// character has the same bytes in both.
+TEST(Gb18030Terminal, ConvertsTheEuroSignBothWays) {
+  TestLocale locale("GB18030");
+  if (!locale.made()) GTEST_SKIP() << "no GB18030 locale can be compiled here (localedef is missing)";
+  EXPECT_TRUE(in_locale(locale, [] {
+    return !terminal_is_utf8() && shown("学号\x80 \x95\x32\x82\x36") == "学号\xa2\xe3 \x95\x32\x82\x36" &&
+           typed("张\xa2\xe3\x95\x32\x82\x36\xff") == "张\x80\x95\x32\x82\x36?";
+  }));
 }
 
 }  // namespace

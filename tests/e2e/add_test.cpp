@@ -128,7 +128,16 @@ TEST(Add, TypedWordsKeepWholeCharactersWithinTheirFields) {
   Result r = run_piped(dir, "2\n1\n7 张" + rare +
                                 "三李 \xff\xe5\xbc男男 1 €2001.1.1x abcdefghijk 1234567890123456 " +
                                 "abcdefghijklmnopqrstuvwxyz\n2\n0\n");
-  EXPECT_EQ(r.out, kMainMenu + kCountBox + kFieldPrompts + kMoreBox + kListHead + " 7        张" + rare +
+  // Each value cut or with bytes that are no character is told in a line right after its prompt.
+  const std::string told =
+      "学号：名字：注意：此项最多 9 个字节，只保存了“张" + rare +
+      "三”。\n"
+      "性别：注意：此项最多 5 个字节，且其中有不是字符的字节（已换成“?”），只保存了“???男”。\n"
+      "年龄：出生日期：注意：此项最多 9 个字节，只保存了“€2001.1.1”。\n"
+      "地址：注意：此项最多 9 个字节，只保存了“abcdefghi”。\n"
+      "电话号码：注意：此项最多 14 个字节，只保存了“12345678901234”。\n"
+      "mail：注意：此项最多 20 个字节，只保存了“abcdefghijklmnopqrst”。\n";
+  EXPECT_EQ(r.out, kMainMenu + kCountBox + told + kMoreBox + kListHead + " 7        张" + rare +
                        "三 ???男 1    €2001.1.1  abcdefghi  12345678901234 abcdefghijklmnopqrst\n" +
                        kPressKey + kMainMenu + kPressKey);
   EXPECT_EQ(dir.read("xsxxk.txt"), "7\n" + gbk("张") + "\x95\x32\x82\x36" + gbk("三") + "\n???" + gbk("男") +

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,31 +59,75 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
   untouched.check();
 }
 
-TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwo) {
+TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwoAndWhy) {
+  const std::string see_usage = "\n请用“qingtong --help”查看用法。\n";
+  auto unknown = [&](const std::string& a) { return "qingtong：无法识别的参数“" + a + "”" + see_usage; };
+  auto not_taken = [&](const std::string& a, const std::string& option) {
+    return "qingtong：不接受参数“" + a + "”：“" + option + "”之后不能再有参数" + see_usage;
+  };
+  const std::string no_format = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）" + see_usage;
+  auto bad_format = [&](const std::string& f) {
+    return "qingtong：无法识别的导出格式“" + f + "”（只有 csv 一种）" + see_usage;
+  };
   struct Case {
     std::vector<std::string> options;
-    std::string named;  // the argument that the message names
+    std::string err;
   } cases[] = {
-      {{"--foo"}, "--foo"},
-      {{"-h"}, "-h"},
-      {{""}, ""},
-      {{"--export"}, "--export"},
-      {{"--export", "xml"}, "xml"},
-      {{"--export=xml"}, "--export=xml"},
-      {{"--help", "x"}, "x"},
-      {{"--export", "csv", "--help"}, "--help"},
-      {{"学号"}, "学号"},
+      {{"--foo"}, unknown("--foo")},
+      {{"-h"}, unknown("-h")},
+      {{""}, unknown("")},
+      {{"学号"}, unknown("学号")},
+      {{"--export"}, no_format},
+      {{"--export="}, no_format},
+      {{"--export", "xml"}, bad_format("xml")},
+      {{"--export=xml"}, bad_format("xml")},
+      {{"--help", "x"}, not_taken("x", "--help")},
+      {{"--help", "--version"}, not_taken("--version", "--help")},
+      {{"--version", "--help"}, not_taken("--help", "--version")},
+      {{"--export", "csv", "--help"}, not_taken("--help", "--export csv")},
+      {{"--export=csv", "csv"}, not_taken("csv", "--export csv")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
+    SCOPED_TRACE(c.err);
     TempDir dir;
     dir.write("xsxxk.txt", kTwoRecords);
     Untouched untouched(dir);
     Result r = run_with_options(dir, c.options, "7\n0\n");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "qingtong：无法识别的参数“" + c.named + "”\n请用“qingtong --help”查看用法。\n");
+    EXPECT_EQ(r.err, c.err);
     untouched.check();
+  }
+}
+
+// As other tools do: output that cannot be written is a failure, told where it can still be seen.
+TEST(CommandLine, HelpAndVersionIntoOutputThatCannotBeWrittenFail) {
+  auto full_device = [] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full >= 0) dup2(full, STDOUT_FILENO);
+  };
+  auto closed_pipe = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+  };
+  struct Case {
+    std::string option, err;
+  } cases[] = {
+      {"--help", "qingtong：用法说明未能写到标准输出。\n"},
+      {"--version", "qingtong：版本信息未能写到标准输出。\n"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& unwritable : {std::function<void()>(full_device), std::function<void()>(closed_pipe)}) {
+      SCOPED_TRACE(c.option);
+      TempDir dir;
+      Result r = run_with_options(dir, {c.option}, "", {}, unwritable);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, c.err);
+    }
   }
 }
 
@@ -109,9 +154,9 @@ TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
     EXPECT_EQ(r.err, "");
   }
   // UTF-8 on a GBK terminal too.
-  std::string locales = gbk_locale_path();
-  if (!locales.empty()) {
-    Result r = run_with_options(dir, {"--export", "csv"}, "", {"LOCPATH=" + locales, "LC_ALL=zh_CN.GBK"});
+  TestLocale locale("GBK");
+  if (locale.made()) {
+    Result r = run_with_options(dir, {"--export", "csv"}, "", locale.environment());
     EXPECT_EQ(r.out, expected);
   }
   untouched.check();

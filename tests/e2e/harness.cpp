@@ -294,9 +294,9 @@ const std::string kMenuPrompt = "请输入您的选择: ";
 const std::string kPressKeyShown = "按任意键继续！\r\n";
 
 PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
-                       const std::function<void()>& in_child) {
+                       const std::function<void()>& in_child, Window window) {
   program();  // any copy is made before the fork
-  winsize size{24, 80, 0, 0};
+  winsize size{window.lines, window.columns, 0, 0};
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child);
   slave_name_ = ptsname(master_);
@@ -353,6 +353,12 @@ termios PtySession::mode() const {
   EXPECT_EQ(tcgetattr(fd, &mode), 0);
   close(fd);
   return mode;
+}
+
+termios PtySession::mode_as_found() const {
+  termios found = mode();
+  found.c_iflag &= ~IUTF8;
+  return found;
 }
 
 int PtySession::wait(int timeout_ms) {

@@ -82,11 +82,18 @@ extern const std::string kOwnColors;      // the terminal's own colours back
 extern const std::string kMenuPrompt;     // the main menu's prompt, where the program waits
 extern const std::string kPressKeyShown;  // the key wait's line, with the terminal's line end
 
-// The program under a pseudo-terminal of 80x24 columns.
+// A terminal window's size.
+struct Window {
+  unsigned short lines, columns;
+};
+constexpr Window kLargeWindow{30, 100};  // room for the main menu and a listing row
+constexpr Window kCommonWindow{24, 80};
+
+// The program under a pseudo-terminal.
 class PtySession {
  public:
   explicit PtySession(const TempDir& dir, const std::vector<std::string>& extra_env = {},
-                      const std::function<void()>& in_child = {});
+                      const std::function<void()>& in_child = {}, Window window = kLargeWindow);
   ~PtySession();
   void send(std::string_view bytes);
   // Reads until `marker` has arrived, returning what came since the last read up to the marker's end (the
@@ -96,6 +103,9 @@ class PtySession {
   std::string read_for(int ms);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
+  // The mode as the program found it: a new pseudo-terminal has no IUTF8, which the program sets only
+  // while it reads a typed line.
+  termios mode_as_found() const;
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 60000);
   pid_t pid() const { return pid_; }

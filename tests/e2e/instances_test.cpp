@@ -41,8 +41,8 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
 
     Result second = run_piped(dir, "7\n0\n");  // it would sort and save, and write the snapshot
     EXPECT_NE(second.exit_code, 0);
-    EXPECT_EQ(second.out, kRefused);
-    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, kRefused);
     struct stat after = status_of(dir, "xsxxk.txt");
     EXPECT_EQ(after.st_ino, before.st_ino) << "the store file was replaced";
     EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec &&

@@ -116,4 +116,39 @@ TEST(Terminal, KeyWaitLeavesTheRestOfTheTypedLineForTheNextRead) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The main menu is 27 lines high and a listing row 88 columns wide: a smaller window is told at the start,
+// and the program goes on after a key.
+TEST(Terminal, AWindowTooSmallForTheScreensIsToldAtTheStart) {
+  struct Case {
+    Window window;
+    std::string env;
+    bool told;
+  } cases[] =
+      {
+          {kCommonWindow, "NO_COLOR=", true},  {{27, 87}, "NO_COLOR=", true},
+          {{26, 88}, "NO_COLOR=", true},       {{27, 88}, "NO_COLOR=", false},
+          {kCommonWindow, "TERM=dumb", false},  // a terminal without escapes shows no screens to fit
+      };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window.columns) + "x" + std::to_string(c.window.lines) + " " + c.env);
+    TempDir dir;
+    PtySession pty(dir, {c.env}, {}, c.window);
+    if (c.told) {
+      std::string notice = pty.read_until(kPressKeyShown);
+      EXPECT_EQ(notice, kStartColors + kClear +
+                            on_terminal("\n注意：本程序的画面需要至少 88 列、27 行的终端窗口，当前窗口为 " +
+                                        std::to_string(c.window.columns) + " 列、" +
+                                        std::to_string(c.window.lines) + " 行。" + kPressKey));
+      pty.send("k");
+    }
+    std::string menu = pty.read_until(kMenuPrompt);
+    EXPECT_TRUE(menu.ends_with(on_terminal(kMainMenu))) << menu;
+    EXPECT_EQ(menu.find("注意："), std::string::npos) << menu;
+    pty.send("0\n");
+    pty.read_until(kPressKeyShown);
+    pty.send("k");
+    EXPECT_EQ(pty.wait(), 0);
+  }
+}
+
 }  // namespace

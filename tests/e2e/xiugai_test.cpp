@@ -183,13 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OverlongValuesAreCutAtACharacterBoundary", kZhang,
              "3\n1\n1001\n1\n男性别人\ny\n4\n北京市海淀区\ny\n5\n1380000000012345\ny\n6\n"
              "abcdefghijklmnopqrstuvwxy\nn\nn\n0\n",
-             kMainMenu + kWhomMenu + kNumberPrompt + kFieldsByNumber + "新性别：" + kChangedByNumber +
+             kMainMenu + kWhomMenu + kNumberPrompt + kFieldsByNumber + "新性别：" +
+                 "注意：此项最多 5 个字节，只保存了“男性”。\n" + kChangedByNumber +
                  "  1001    张三  男性    18  2001.1.1      北京    13800000000             zs@a.cn\n" +
-                 kMoreEdits + kFieldsByNumber + "新地址：" + kChangedByNumber +
+                 kMoreEdits + kFieldsByNumber + "新地址：" +
+                 "注意：此项最多 9 个字节，只保存了“北京市海”。\n" + kChangedByNumber +
                  "  1001    张三  男性    18  2001.1.1  北京市海    13800000000             zs@a.cn\n" +
-                 kMoreEdits + kFieldsByNumber + "新电话号码：" + kChangedByNumber +
+                 kMoreEdits + kFieldsByNumber + "新电话号码：" +
+                 "注意：此项最多 14 个字节，只保存了“13800000000123”。\n" + kChangedByNumber +
                  "  1001    张三  男性    18  2001.1.1  北京市海 13800000000123             zs@a.cn\n" +
-                 kMoreEdits + kFieldsByNumber + "新mail：" + kChangedByNumber +
+                 kMoreEdits + kFieldsByNumber + "新mail：" +
+                 "注意：此项最多 20 个字节，只保存了“abcdefghijklmnopqrst”。\n" + kChangedByNumber +
                  "  1001    张三  男性    18  2001.1.1  北京市海 13800000000123abcdefghijklmnopqrst\n" +
                  kMoreEdits + kBackToMenu + kListHead +
                  " 1001     张三     男性  18   2001.1.1   北京市海   13800000000123 abcdefghijklmnopqrst\n" +

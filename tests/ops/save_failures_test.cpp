@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../store/faulty_file_system.h"
+#include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "store/store_file.h"
@@ -51,7 +52,7 @@ class SaveFailures : public testing::Test {
     std::system(("rm -rf " + dir_).c_str());
   }
 
-  // Saves the table and returns what the screen showed.
+  // Saves the table and returns what the screen showed, in the program's own GBK.
   static std::string save_and_show() {
     std::fflush(stdout);
     int screen = dup(STDOUT_FILENO);
@@ -64,7 +65,9 @@ class SaveFailures : public testing::Test {
     close(shown);
     std::string text = read(".shown");
     unlink(".shown");
-    return text;
+    std::string gbk;
+    from_terminal(text.data(), text.size(), true, gbk);  // the screen is UTF-8 without a locale
+    return gbk;
   }
   static std::string read(const char* name) {
     std::ostringstream text;
