@@ -22,3 +22,7 @@ void to_utf8(const char* gbk, size_t size, std::string& out);
 // byte as '?' too, since no field can hold it. Returns how many bytes were taken: a character cut short at
 // the end is left for the next call unless `final`.
 size_t from_terminal(const char* typed, size_t size, bool final, std::string& out);
+
+// Appends UTF-8 text as GBK whatever the terminal takes, each byte that is no UTF-8 as '?' and a zero byte
+// as '?'; returns how many bytes were taken, as from_terminal does.
+size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out);

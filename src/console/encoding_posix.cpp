@@ -86,6 +86,42 @@ size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
   return at;
 }
 
+// Appends bytes in UTF-8 (`utf8`) or GBK as GBK text; see from_terminal.
+size_t to_gbk(const char* typed, size_t size, bool final, bool utf8, std::string& out) {
+  auto bytes = reinterpret_cast<const unsigned char*>(typed);
+  char scratch[8];
+  size_t at = 0;
+  while (at < size) {
+    unsigned char c = bytes[at];
+    if (c < 0x80) {
+      out += c == 0 ? '?' : typed[at];
+      ++at;
+      continue;
+    }
+    size_t length = utf8 ? utf8_length(c) : gbk_char_length(bytes + at, size - at);
+    if (length > size - at && !final) break;  // the rest of the character is still to come
+    bool valid = false;
+    if (length != 0 && length <= size - at) {
+      if (!utf8) {
+        valid = convert_one(gbk_decoder(length), typed + at, length, scratch) != 0;
+        if (valid) out.append(typed + at, length);
+      } else if (size_t n = convert_one(utf8_to_cp936, typed + at, length, scratch)) {
+        valid = true;
+        out.append(scratch, n);
+      } else if (size_t m = convert_one(utf8_to_gb18030, typed + at, length, scratch)) {
+        valid = true;
+        out.append(scratch, m);
+      }
+    }
+    if (!valid) {
+      out += '?';
+      length = 1;
+    }
+    at += length;
+  }
+  return at;
+}
+
 }  // namespace
 
 bool terminal_is_utf8() { return utf8_terminal; }
@@ -129,36 +165,9 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
 }
 
 size_t from_terminal(const char* typed, size_t size, bool final, std::string& out) {
-  auto bytes = reinterpret_cast<const unsigned char*>(typed);
-  char scratch[8];
-  size_t at = 0;
-  while (at < size) {
-    unsigned char c = bytes[at];
-    if (c < 0x80) {
-      out += c == 0 ? '?' : typed[at];
-      ++at;
-      continue;
-    }
-    size_t length = utf8_terminal ? utf8_length(c) : gbk_char_length(bytes + at, size - at);
-    if (length > size - at && !final) break;  // the rest of the character is still to come
-    bool valid = false;
-    if (length != 0 && length <= size - at) {
-      if (!utf8_terminal) {
-        valid = convert_one(gbk_decoder(length), typed + at, length, scratch) != 0;
-        if (valid) out.append(typed + at, length);
-      } else if (size_t n = convert_one(utf8_to_cp936, typed + at, length, scratch)) {
-        valid = true;
-        out.append(scratch, n);
-      } else if (size_t m = convert_one(utf8_to_gb18030, typed + at, length, scratch)) {
-        valid = true;
-        out.append(scratch, m);
-      }
-    }
-    if (!valid) {
-      out += '?';
-      length = 1;
-    }
-    at += length;
-  }
-  return at;
+  return to_gbk(typed, size, final, utf8_terminal, out);
+}
+
+size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out) {
+  return to_gbk(utf8, size, final, true, out);
 }
