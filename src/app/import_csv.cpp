@@ -155,11 +155,14 @@ bool to_records(const std::string& text, const std::string& name, std::vector<St
                error.what == CsvError::open_quote ? kOpenQuote : kAfterQuote);
     return false;
   }
-  bool whole = true;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if ((i == 0 && is_head(rows[i])) || is_blank(rows[i])) continue;
+  bool whole = true, first = true;
+  for (const CsvRow& row : rows) {
+    if (is_blank(row)) continue;
+    bool head = first && is_head(row);
+    first = false;
+    if (head) continue;
     Student record{};
-    whole &= to_record(rows[i], name, record);
+    whole &= to_record(row, name, record);
     records.push_back(record);
   }
   if (N + records.size() > size_t{STORE_CAPACITY}) {

@@ -62,6 +62,8 @@ bool is_register_character(char32_t c) {
 bool is_register_utf8(const unsigned char* p, size_t n, bool whole) {
   bool beyond_ascii = false;
   for (size_t at = 0; at < n;) {
+    while (at < n && p[at] > 0 && p[at] < 0x80) ++at;
+    if (at == n) break;
     if (p[at] == 0) return false;
     char32_t code;
     size_t length = decode_utf8(p + at, n - at, code);

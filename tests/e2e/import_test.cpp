@@ -32,8 +32,8 @@ TEST(Import, AddsTheRowsAfterTheRegisterInFileOrder) {
        kBom + "-3,王五,男,-1,1999.9.9,\"a,b\",1,\"w\"\"x\"\n4,赵六,女,20,-,广州,2,z@y"},
       {"GBK without head",
        gbk("-3,王五,男,-1,1999.9.9,\"a,b\",1,\"w\"\"x\"\r\n4,赵六,女,20,-,广州,2,z@y\r\n")},
-      {"blank rows, as a spreadsheet leaves them",
-       "\r\n" + kHead.substr(0, 0) +
+      {"blank rows, as a spreadsheet leaves them, before the head too",
+       "\r\n" + kHead +
            "-3,王五,男,-1,1999.9.9,\"a,b\",1,\"w\"\"x\"\r\n,,,,,,,\r\n"
            "4,赵六,女,20,-,广州,2,z@y\r\n\r\n"},
   };
@@ -120,9 +120,10 @@ TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
        {"--import", "csv", "in.csv"},
        "qingtong：xsxxk.txt 中有不符合格式的内容；为免丢失记录，未导入任何记录。\n"},
       {kZhang,
-       "\x81\n",
+       "1,\x81,m,18,-,-,-,-\n",
        {"--import", "csv", "in.csv"},
-       "qingtong：in.csv 第 1 行：有 1 项，应为 8 项。\nqingtong：in.csv 有误，未导入任何记录。\n"},
+       "qingtong：in.csv 第 1 行，姓名：不是有效的 GBK 或 UTF-8 文字。\nqingtong：in.csv "
+       "有误，未导入任何记录。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
