@@ -6,10 +6,20 @@
 #include <string>
 
 #include "app/export_csv.h"
+#include "app/import_csv.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 
 namespace {
+
+// The export's two options, the build's default marked.
+#ifdef _WIN32
+#define QINGTONG_BOM_DEFAULT "（默认）"
+#define QINGTONG_NO_BOM_DEFAULT ""
+#else
+#define QINGTONG_BOM_DEFAULT ""
+#define QINGTONG_NO_BOM_DEFAULT "（默认）"
+#endif
 
 // clang-format off
 constexpr const char* kUsage[] = {
@@ -17,9 +27,14 @@ constexpr const char* kUsage[] = {
     "青桐名册登记平台：在当前目录的 xsxxk.txt 中登记至多 40 名学生的信息。\n",
     "不带选项时启动菜单。\n",
     "\n",
-    "  --help          显示本说明后退出\n",
-    "  --version       显示版本后退出\n",
-    "  --export csv    把 xsxxk.txt 中的登记表以 CSV（UTF-8）写到标准输出\n",
+    "  --help              显示本说明后退出\n",
+    "  --version           显示版本后退出\n",
+    "  --export csv        把 xsxxk.txt 中的登记表以 CSV（UTF-8）写到标准输出\n",
+    "      --bom           在开头写 UTF-8 的字节顺序标记（BOM）" QINGTONG_BOM_DEFAULT "：\n",
+    "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
+    "      --no-bom        不写字节顺序标记" QINGTONG_NO_BOM_DEFAULT "：供其他程序读取\n",
+    "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
+    "                      与 --export csv 所写的表头行相同的第一行略过；有一行不对则什么也不写\n",
 };
 // clang-format on
 constexpr char kVersion[] = "qingtong " QINGTONG_VERSION "\n";
@@ -27,8 +42,11 @@ constexpr char kUsageNotWritten[] = "qingtong：用法说明未能写到标准�
 constexpr char kVersionNotWritten[] = "qingtong：版本信息未能写到标准输出。\n";
 
 constexpr char kUnknown[] = "qingtong：无法识别的参数“%s”";
-constexpr char kNoFormat[] = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）";
-constexpr char kUnknownFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 一种）";
+constexpr char kNoExportFormat[] = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）";
+constexpr char kUnknownExportFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 一种）";
+constexpr char kNoImportFormat[] = "qingtong：“--import”之后缺少导入的格式（只有 csv 一种）";
+constexpr char kUnknownImportFormat[] = "qingtong：无法识别的导入格式“%s”（只有 csv 一种）";
+constexpr char kNoFile[] = "qingtong：“--import csv”后缺少要导入的文件（“-”为标准输入）。";
 constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
 constexpr char kSeeUsage[] = "\n请用“qingtong --help”查看用法。\n";
 
@@ -73,30 +91,53 @@ std::string as_typed(const char* argument) {
   return kNotUnderstood;
 }
 
-// The one command that the arguments name, and how it is shown in a message.
-struct Command {
-  int (*run)() = nullptr;
-  const char* name = nullptr;
-};
+// "--OPTION csv" or "--OPTION=csv", csv the only format: how many arguments name the format, or the
+// exit code of the refusal (as a negative number) when they name none or another.
+int csv_format(int count, char** arguments, const char* option, const char* no_format, const char* unknown) {
+  const char* first = arguments[0];
+  size_t length = std::strlen(option);
+  bool joined = first[length] == '=';
+  const char* format = joined ? first + length + 1 : count > 1 ? arguments[1] : "";
+  if (*format == '\0') return -refuse(no_format);
+  if (!is(format, "csv")) return -refuse(unknown, as_typed(format).c_str());
+  return joined ? 1 : 2;
+}
+
+// Whether the arguments start with `option`, alone or as "--OPTION=...".
+bool starts_with_option(const char* argument, const char* option) {
+  size_t length = std::strlen(option);
+  return std::strncmp(argument, option, length) == 0 && (argument[length] == '\0' || argument[length] == '=');
+}
+
+int export_command(int count, char** arguments) {
+  int taken = csv_format(count, arguments, "--export", kNoExportFormat, kUnknownExportFormat);
+  if (taken < 0) return -taken;
+  bool bom = kBomByDefault;
+  if (count > taken && (is(arguments[taken], "--bom") || is(arguments[taken], "--no-bom"))) {
+    bom = is(arguments[taken], "--bom");
+    ++taken;
+  }
+  if (count > taken) return refuse(kNotTaken, as_typed(arguments[taken]).c_str(), "--export csv");
+  return export_csv(bom);
+}
+
+int import_command(int count, char** arguments) {
+  int taken = csv_format(count, arguments, "--import", kNoImportFormat, kUnknownImportFormat);
+  if (taken < 0) return -taken;
+  if (count == taken) return refuse(kNoFile);
+  if (count > taken + 1) return refuse(kNotTaken, as_typed(arguments[taken + 1]).c_str(), "--import csv");
+  return import_csv(arguments[taken]);
+}
 
 }  // namespace
 
 int run_command_line(int count, char** arguments) {
   const char* first = arguments[0];
-  Command command;
-  int taken = 1;
-  if (is(first, "--help")) {
-    command = {show_usage, "--help"};
-  } else if (is(first, "--version")) {
-    command = {show_version, "--version"};
-  } else if (std::strncmp(first, "--export", 8) == 0 && (first[8] == '\0' || first[8] == '=')) {
-    const char* format = first[8] == '=' ? first + 9 : count > 1 ? arguments[1] : "";
-    if (first[8] == '\0' && count > 1) taken = 2;
-    if (*format == '\0') return refuse(kNoFormat);
-    if (!is(format, "csv")) return refuse(kUnknownFormat, as_typed(format).c_str());  // the only kind
-    command = {export_csv, "--export csv"};
+  if (is(first, "--help") || is(first, "--version")) {
+    if (count > 1) return refuse(kNotTaken, as_typed(arguments[1]).c_str(), first);
+    return is(first, "--help") ? show_usage() : show_version();
   }
-  if (!command.run) return refuse(kUnknown, as_typed(first).c_str());
-  if (count > taken) return refuse(kNotTaken, as_typed(arguments[taken]).c_str(), command.name);
-  return command.run();
+  if (starts_with_option(first, "--export")) return export_command(count, arguments);
+  if (starts_with_option(first, "--import")) return import_command(count, arguments);
+  return refuse(kUnknown, as_typed(first).c_str());
 }

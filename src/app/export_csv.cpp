@@ -9,26 +9,18 @@
 #include "console/terminal.h"
 #include "store/record.h"
 #include "store/store_file.h"
+#include "text/csv.h"
+#include "text/utf8_or_gbk.h"
 
 namespace {
 
 constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
 constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
 
-// Appends one text field in UTF-8, in quotes with its quotes doubled when it holds a comma, a quote or a
-// line break.
 void append_text(const char* gbk, std::string& row) {
-  size_t start = row.size();
-  to_utf8(gbk, std::strlen(gbk), row);
-  if (row.find_first_of(",\"\r\n", start) == std::string::npos) return;
-  std::string field = row.substr(start);
-  row.resize(start);
-  row += '"';
-  for (char c : field) {
-    if (c == '"') row += '"';
-    row += c;
-  }
-  row += '"';
+  std::string utf8;
+  to_utf8(gbk, std::strlen(gbk), utf8);
+  append_csv_field(utf8, row);
 }
 
 void append_number(long value, std::string& row) { row += std::to_string(value); }
@@ -58,13 +50,14 @@ void append_head(std::string& csv) {
 
 }  // namespace
 
-int export_csv() {
+int export_csv(bool bom) {
   Load load = load_records(s, STORE_CAPACITY);
   if (!load.usable()) {
     out_error(refusal(load).c_str());
     return 1;
   }
   std::string csv;
+  if (bom) csv = kUtf8Bom;
   append_head(csv);
   for (int i = 0; i < load.count; ++i) append_row(s[i], csv);
   if (!write_out(csv.data(), csv.size())) {

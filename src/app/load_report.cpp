@@ -8,6 +8,9 @@ namespace {
 
 constexpr char kUnreadable[] = "qingtong：无法读取 %s（%s），未作任何改动。\n";
 constexpr char kNotRegular[] = "qingtong：%s 不是普通文件，未作任何改动。\n";
+constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
+constexpr char kCannotLock[] =
+    "qingtong：无法锁定 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，未作任何改动。\n";
 
 }  // namespace
 
@@ -27,5 +30,12 @@ std::string refusal(const Load& load) {
     std::snprintf(line, sizeof line, kNotRegular, kStoreFile);
   else
     std::snprintf(line, sizeof line, kUnreadable, kStoreFile, why_failed(load.error));
+  return line;
+}
+
+std::string refusal(const Lock& lock) {
+  if (lock.status == Lock::taken) return kAlreadyRunning;
+  char line[256];
+  std::snprintf(line, sizeof line, kCannotLock, why_failed(lock.error));
   return line;
 }

@@ -1,29 +1,19 @@
-#include <cstdio>
-
 #include "app/command_line.h"
+#include "app/load_report.h"
 #include "app/session.h"
+#include "console/encoding.h"
 #include "console/terminal.h"
-#include "ops/notice.h"
 #include "store/single_instance.h"
+#include "store/store_file.h"
 
 namespace {
-
-constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
-constexpr char kCannotLock[] =
-    "qingtong：无法锁定 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，程序不启动。\n";
 
 // The run of the arguments, or of the register; returns the exit code.
 int run(int argc, char** argv) {
   if (argc > 1) return run_command_line(argc - 1, argv + 1);
   Lock lock = lock_store();
-  if (lock.status == Lock::taken) {
-    out_error(kAlreadyRunning);
-    return 1;
-  }
-  if (lock.status == Lock::impossible) {
-    char line[256];
-    std::snprintf(line, sizeof line, kCannotLock, why_failed(lock.error));
-    out_error(line);
+  if (lock.status != Lock::held) {
+    out_error(refusal(lock).c_str());
     return 1;
   }
   return run_session();
@@ -33,6 +23,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   init_terminal();
+  use_utf8_to_gbk(from_utf8);
   int code = run(argc, argv);
   end_by_signal_if_asked();
   return code;

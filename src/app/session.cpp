@@ -44,6 +44,8 @@ constexpr const char* kMainMenu[] = {
 };
 // clang-format on
 
+constexpr char kReadAsUtf8[] =
+    "\n注意：%s 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 %s，此后以 GBK 保存。";
 constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
 // The main menu's height and a listing row's width.
 constexpr int kScreenLines = 27, kScreenColumns = 88;
@@ -54,13 +56,20 @@ constexpr char kAllLost[] =
     "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";
 constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
 
+// Each notice about the file's load on a screen of its own, before the first menu.
 void tell_load(const Load& load) {
-  if (load.status == Load::whole) return;
   char line[512];
-  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
-                store_backup_name().c_str());
-  clear_screen();
-  tell(line);
+  if (load.utf8) {
+    std::snprintf(line, sizeof line, kReadAsUtf8, kStoreFile, store_backup_name().c_str());
+    clear_screen();
+    tell(line);
+  }
+  if (load.status != Load::whole) {
+    std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
+                  store_backup_name().c_str());
+    clear_screen();
+    tell(line);
+  }
 }
 
 // The screens keep their shape in a smaller window: its user is told once why they scroll and wrap.

@@ -25,3 +25,7 @@ void to_utf8(const char* gbk, size_t size, std::string& out);
 // unless `final` (a line break or any byte that no character goes on with ends it all the same).
 size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
                      std::vector<size_t>* replaced = nullptr);
+
+// Appends UTF-8 text as GBK whatever the terminal takes, each byte that is no UTF-8 as '?' and a zero byte
+// as '?'; returns how many bytes were taken, as from_terminal does.
+size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out);

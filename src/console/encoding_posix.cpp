@@ -96,10 +96,10 @@ bool append_gbk(const char* utf8, size_t size, std::string& out) {
   return n != 0;
 }
 
-// Appends one typed character of `size` bytes as GBK; false when it is no character of the terminal.
-bool append_typed(const char* typed, size_t size, std::string& out) {
+// Appends one character of `size` bytes in `from` as GBK; false when it is no character there.
+bool append_as_gbk(Encoding from, const char* typed, size_t size, std::string& out) {
   char utf8[8];
-  switch (terminal) {
+  switch (from) {
     case Encoding::gbk:
       if (convert_one(gbk_decoder(size), typed, size, utf8) == 0) return false;
       out.append(typed, size);
@@ -113,14 +113,14 @@ bool append_typed(const char* typed, size_t size, std::string& out) {
   return false;
 }
 
-// True when the `size` bytes at `p`, a character cut short, can still be its beginning: a line break, or
-// any other byte that no character goes on with, ends it.
-bool may_go_on(const unsigned char* p, size_t size) {
+// True when the `size` bytes at `p`, a character cut short in `from`, can still be its beginning: a line
+// break, or any other byte that no character goes on with, ends it.
+bool may_go_on(Encoding from, const unsigned char* p, size_t size) {
   for (size_t i = 1; i < size; ++i) {
     unsigned char c = p[i];
-    bool goes_on = terminal == Encoding::utf8 ? c >= 0x80 && c <= 0xbf
-                   : i == 1 ? c >= '0' && c <= '9'  // only a four-byte one is cut short here
-                            : c >= 0x81 && c <= 0xfe;
+    bool goes_on = from == Encoding::utf8 ? c >= 0x80 && c <= 0xbf
+                   : i == 1               ? c >= '0' && c <= '9'  // only a four-byte one is cut short here
+                                          : c >= 0x81 && c <= 0xfe;
     if (!goes_on) return false;
   }
   return true;
@@ -186,18 +186,22 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
   }
 }
 
-size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
-                     std::vector<size_t>* replaced) {
+namespace {
+
+// Appends bytes in `from` as GBK text; see from_terminal.
+size_t as_gbk(Encoding from, const char* typed, size_t size, bool final, std::string& out,
+              std::vector<size_t>* replaced) {
   auto bytes = reinterpret_cast<const unsigned char*>(typed);
   size_t at = 0;
   while (at < size) {
     unsigned char c = bytes[at];
-    size_t length = c < 0x80                     ? 1
-                    : terminal == Encoding::utf8 ? utf8_length(c)
-                                                 : gbk_char_length(bytes + at, size - at);
+    size_t length = c < 0x80                 ? 1
+                    : from == Encoding::utf8 ? utf8_length(c)
+                                             : gbk_char_length(bytes + at, size - at);
     bool cut_short = length > size - at;
-    if (cut_short && !final && may_go_on(bytes + at, size - at)) break;  // the rest is still to come
-    bool valid = c < 0x80 ? c != 0 : length != 0 && !cut_short && append_typed(typed + at, length, out);
+    if (cut_short && !final && may_go_on(from, bytes + at, size - at)) break;  // the rest is still to come
+    bool valid =
+        c < 0x80 ? c != 0 : length != 0 && !cut_short && append_as_gbk(from, typed + at, length, out);
     if (c < 0x80 && valid) out += typed[at];
     if (!valid) {
       if (replaced) replaced->push_back(out.size());
@@ -207,4 +211,15 @@ size_t from_terminal(const char* typed, size_t size, bool final, std::string& ou
     at += length;
   }
   return at;
+}
+
+}  // namespace
+
+size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
+                     std::vector<size_t>* replaced) {
+  return as_gbk(terminal, typed, size, final, out, replaced);
+}
+
+size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out) {
+  return as_gbk(Encoding::utf8, utf8, size, final, out, nullptr);
 }

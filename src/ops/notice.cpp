@@ -31,6 +31,7 @@ const char* reason(int error) {
     case EROFS: return "文件系统只读";
     case EISDIR: return "同名的是一个目录";
     case EIO: return "读写出错";
+    case ENOENT: return "文件不存在";
     default: return "系统错误";
   }
 }

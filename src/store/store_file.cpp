@@ -7,6 +7,7 @@
 #include "store/file_system.h"
 #include "store/record.h"
 #include "text/scan.h"
+#include "text/utf8_or_gbk.h"
 
 Student s[STORE_CAPACITY];
 int N = 0;
@@ -17,22 +18,54 @@ bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
 std::string on_disk;      // the store file's bytes as the program last loaded or saved them
 
+Utf8ToGbk utf8_to_gbk = nullptr;
+
 struct FileSource : Source {
   FileSystem::Handle file = 0;
   int error = 0;      // a read failed, as opposed to the file ending
   std::string* seen;  // every byte read, in order
+  bool started = false, ended = false;
+  bool utf8 = false;
+  std::string pending;  // read, not yet handed out
+  std::string given;    // handed out, in GBK
   char buffer[65536];
 };
 
-bool refill_from_file(Source& source) {
-  auto& file = static_cast<FileSource&>(source);
+// Reads what comes next into the buffer and returns how many bytes; 0 at the end or on a failed read.
+size_t read_some(FileSource& file) {
   size_t got = 0;
   file.error = file_system().read(file.file, file.buffer, sizeof file.buffer, got);
-  if (got == 0) return false;
   file.seen->append(file.buffer, got);
-  file.pos = file.buffer;
-  file.end = file.buffer + got;
-  return true;
+  file.ended = got == 0;
+  return got;
+}
+
+// The file's start, up to one buffer, decides its encoding: the file of a whole register is far shorter.
+void read_start(FileSource& file) {
+  while (file.pending.size() < sizeof file.buffer && !file.ended)
+    file.pending.append(file.buffer, read_some(file));
+  file.utf8 = utf8_to_gbk && reads_as_utf8(file.pending, file.ended);
+  if (file.utf8) file.pending.erase(0, utf8_bom_length(file.pending));
+  file.started = true;
+}
+
+bool refill_from_file(Source& source) {
+  auto& file = static_cast<FileSource&>(source);
+  if (!file.started) read_start(file);
+  for (;;) {
+    file.given.clear();
+    if (file.utf8)
+      file.pending.erase(0, utf8_to_gbk(file.pending.data(), file.pending.size(), file.ended, file.given));
+    else
+      file.given.swap(file.pending);
+    if (!file.given.empty()) {
+      file.pos = file.given.data();
+      file.end = file.pos + file.given.size();
+      return true;
+    }
+    if (file.ended) return false;
+    file.pending.append(file.buffer, read_some(file));
+  }
 }
 
 struct Flaws {
@@ -95,6 +128,7 @@ Load load_into(Student* slots, int capacity, std::string& bytes) {
     break;
   }
   if (file.error) load = {Load::unreadable, load.count, file.error};
+  load.utf8 = file.utf8;
   if (load.status == Load::whole && flaws.zero_byte) load.status = Load::zero_byte;
   if (load.status == Load::whole && flaws.word_cut) load.status = Load::word_cut;
   file_system().close(file.file);
@@ -140,6 +174,8 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void use_utf8_to_gbk(Utf8ToGbk convert) { utf8_to_gbk = convert; }
+
 Load load_records(Student* slots, int capacity) {
   std::string bytes;
   return load_into(slots, capacity, bytes);
@@ -148,7 +184,7 @@ Load load_records(Student* slots, int capacity) {
 Load READ() {
   Load load = load_into(s, STORE_CAPACITY, on_disk);
   N = load.count;
-  backup_due = load.status != Load::whole;
+  backup_due = load.status != Load::whole || load.utf8;  // the first save writes GBK
   return load;
 }
 

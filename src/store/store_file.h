@@ -1,6 +1,7 @@
 // The store file "xsxxk.txt" and the exit snapshot "newstudk.txt": eight lines a record, GBK bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "store/replace_file.h"
@@ -24,10 +25,17 @@ struct Load {
     word_cut,     // a word too long for its field was cut to the field's room
     zero_byte,    // a zero byte, which no field can hold, was replaced by '?'
   } status = whole;
-  int count = 0;  // records loaded
-  int error = 0;  // errno of an unreadable file
+  int count = 0;      // records loaded
+  int error = 0;      // errno of an unreadable file
+  bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
   bool usable() const { return status != unreadable && status != not_regular; }
 };
+
+// The conversion of a UTF-8 store file's text to GBK, which the store has none of its own: appends the GBK
+// of `size` bytes and returns how many it took, leaving a character cut short for the next call unless
+// `final`. Until one is given, every store file is read as GBK.
+using Utf8ToGbk = size_t (*)(const char* utf8, size_t size, bool final, std::string& gbk);
+void use_utf8_to_gbk(Utf8ToGbk convert);
 
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
 Load load_records(Student* slots, int capacity);

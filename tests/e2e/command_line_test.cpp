@@ -47,7 +47,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
   Result help = run_with_options(dir, {"--help"}, "1\n0\n");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("用法：qingtong [选项]\n")) << help.out;
-  for (const char* option : {"  --help ", "  --version ", "  --export csv "})
+  for (const char* option : {"  --help ", "  --version ", "  --export csv ", "      --bom ",
+                             "      --no-bom ", "  --import csv 文件 "})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 
@@ -160,6 +161,23 @@ TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
     EXPECT_EQ(r.out, expected);
   }
   untouched.check();
+}
+
+TEST(CommandLine, ExportStartsWithAByteOrderMarkOnlyWhenAskedTo) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kTwoRecords);
+  std::string rows = kCsvHead +
+                     "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
+                     "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n";
+  EXPECT_EQ(run_with_options(dir, {"--export", "csv", "--bom"}).out, "\xEF\xBB\xBF" + rows);
+  EXPECT_EQ(run_with_options(dir, {"--export=csv", "--bom"}).out, "\xEF\xBB\xBF" + rows);
+  EXPECT_EQ(run_with_options(dir, {"--export", "csv", "--no-bom"}).out, rows);
+  Result both = run_with_options(dir, {"--export", "csv", "--bom", "--no-bom"});
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(
+      both.err,
+      "qingtong：不接受参数“--no-bom”：“--export csv”之后不能再有参数\n请用“qingtong --help”查看用法。\n");
 }
 
 TEST(CommandLine, ExportOfAnEmptyOrMissingRegisterIsTheHeadRowAlone) {

@@ -196,9 +196,9 @@ TEST(FileShapes, AFolderThatCannotBeLockedRefusesTheStart) {
   chmod(dir.path().c_str(), 0777);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(
-      r.err,
-      "qingtong：无法锁定 xsxxk.txt 所在的目录（没有访问权限）；为免两个程序同时改写登记表，程序不启动。\n");
+  EXPECT_EQ(r.err,
+            "qingtong：无法锁定 xsxxk.txt "
+            "所在的目录（没有访问权限）；为免两个程序同时改写登记表，未作任何改动。\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
 }
 

@@ -1,0 +1,81 @@
+// A store file that a text editor saved in UTF-8 loads as its characters, says so once, and is kept as the
+// backup before the first save writes it in GBK.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kZhang = record({1002, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+const std::string kReadAsUtf8 =
+    "\n注意：xsxxk.txt 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
+    "此后以 GBK 保存。";
+
+TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
+  // This file's literals are UTF-8. The euro sign becomes 0x80 (CP936) and U+20000 its GB18030 bytes.
+  const std::string text =
+      "1002\n张三\n男\n18\n2001.1.1\n北京\n13800000000\nzs@a.cn\n"
+      "1001\n李四\n女\n19\n2000.2.2\n上海\n13900000000\nls@a.cn\n"
+      "3\n价€\n女\n1\n-\n深圳\n1\na@b\n"
+      "4\n赵𠀀\n男\n2\n-\n-\n2\nz@y\n";
+  const std::string sorted = record({3, "价€", "女", 1, "-", "深圳", "1", "a@b"}) + "4\n" + gbk("赵") +
+                             "\x95\x32\x82\x36" + gbk("\n男\n2\n-\n-\n2\nz@y\n") + kLi + kZhang;
+  for (const std::string& bom : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    SCOPED_TRACE(bom.empty() ? "without a byte-order mark" : "with a byte-order mark");
+    TempDir dir;
+    dir.write("xsxxk.txt", bom + text);
+    Result r = run_piped(dir, "7\n0\n");  // sorting saves
+    EXPECT_EQ(r.exit_code, 0);
+    size_t told = r.out.find(kReadAsUtf8 + kPressKey);
+    EXPECT_NE(told, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("注意：", told + kReadAsUtf8.size()), std::string::npos) << "told once";
+    EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
+    EXPECT_EQ(dir.read("xsxxk.txt.bak"), bom + text);
+  }
+}
+
+TEST(Utf8Store, AGbkStoreFileIsReadAsBeforeAndNothingIsTold) {
+  TempDir dir;
+  // 女 in GBK (C5 AE) is valid UTF-8 too: the file stays GBK.
+  std::string store = record({1, "f", "女", 1, "-", "-", "-", "-"}) + kZhang;
+  dir.write("xsxxk.txt", store);
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.out.find("注意："), std::string::npos) << r.out;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+  EXPECT_EQ(dir.read("xsxxk.txt"), store);
+}
+
+TEST(Utf8Store, AUtf8FileNotLoadedWholeTellsBoth) {
+  TempDir dir;
+  dir.write("xsxxk.txt", utf8(kZhang) + "1003\n" + "欧阳娜娜娜\n");  // a name of 10 GBK bytes, cut short
+  Result r = run_piped(dir, "0\n");
+  size_t utf8_line = r.out.find(kReadAsUtf8);
+  EXPECT_NE(utf8_line, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n注意：xsxxk.txt 的最后一条记录不完整", utf8_line), std::string::npos) << r.out;
+}
+
+TEST(Utf8Store, ExportsAndImportsIntoAUtf8StoreFile) {
+  TempDir dir;
+  dir.write("xsxxk.txt", utf8(kZhang));
+  Result exported = run_with_options(dir, {"--export", "csv"});
+  EXPECT_EQ(exported.exit_code, 0);
+  EXPECT_EQ(exported.out,
+            "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n"
+            "1002,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
+
+  Result imported =
+      run_with_options(dir, {"--import", "csv", "-"}, "1001,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n");
+  EXPECT_EQ(imported.exit_code, 0);
+  EXPECT_EQ(imported.err,
+            "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 xsxxk.txt.bak，现以 GBK 保存。\n"
+            "qingtong：已从 标准输入 导入 1 条记录，登记表现有 2 条记录。\n");
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), utf8(kZhang));
+}
+
+}  // namespace
