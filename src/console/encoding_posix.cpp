@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "text/characters.h"
@@ -49,7 +51,7 @@ class Converter {
   bool opened_ = false;
   iconv_t cd_{};
 };
-Converter cp936_to_utf8{"UTF-8", "CP936"}, gb18030_to_utf8{"UTF-8", "GB18030"};
+Converter gb18030_to_utf8{"UTF-8", "GB18030"};
 Converter utf8_to_cp936{"CP936", "UTF-8"}, utf8_to_gb18030{"GB18030", "UTF-8"};
 
 // Converts the one character of `size` bytes at `from` into `to` (8 bytes); returns the converted length,
@@ -64,8 +66,49 @@ size_t convert_one(Converter& converter, const char* from, size_t size, char* to
   return out - to;
 }
 
-// The GBK decoder for a character of `length` bytes: CP936 for one and two bytes, GB18030 for four.
-Converter& gbk_decoder(size_t length) { return length == 4 ? gb18030_to_utf8 : cp936_to_utf8; }
+#include "cp936_table.inc"
+
+// The code point of the CP936 character of `length` (1 or 2) bytes at `p`, from 0x80 on; 0 when there is
+// none. A table made from the C library's own CP936 at build time: the screens are converted without
+// loading a conversion module, exactly as iconv converts them.
+uint16_t cp936_code(const unsigned char* p, size_t length) {
+  if (length == 1) return kCp936Single[p[0] - 0x80];
+  if (p[0] < 0x81 || p[0] > 0xFE || p[1] < 0x40 || p[1] > 0xFE) return 0;
+  return kCp936Double[p[0] - 0x81][p[1] - 0x40];
+}
+
+void append_utf8(uint16_t code, std::string& out) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | code >> 6);
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xE0 | code >> 12);
+    out += char(0x80 | (code >> 6 & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+// Appends the UTF-8 of the CP936 characters of one or two bytes from `at` on, up to `end` or the first
+// that CP936 lacks, and returns where it stopped.
+size_t convert_cp936_run(const unsigned char* bytes, size_t at, size_t end, std::string& out) {
+  while (at < end) {
+    size_t length = gbk_char_length(bytes + at, end - at);
+    uint16_t code = length <= 2 && length <= end - at ? cp936_code(bytes + at, length) : 0;
+    if (code == 0) break;
+    append_utf8(code, out);
+    at += length;
+  }
+  return at;
+}
+
+// True when the GBK character of `size` bytes is one: CP936's for one and two bytes, GB18030's for four.
+bool is_gbk_character(const char* gbk, size_t size) {
+  char utf8[8];
+  if (size <= 2) return cp936_code(reinterpret_cast<const unsigned char*>(gbk), size) != 0;
+  return convert_one(gb18030_to_utf8, gbk, size, utf8) != 0;
+}
 
 // Appends the conversion of the longest prefix of `size` bytes that `converter` converts whole, in one
 // conversion, and returns its length. CP936 takes every GBK character of one or two bytes that the
@@ -101,7 +144,7 @@ bool append_as_gbk(Encoding from, const char* typed, size_t size, std::string& o
   char utf8[8];
   switch (from) {
     case Encoding::gbk:
-      if (convert_one(gbk_decoder(size), typed, size, utf8) == 0) return false;
+      if (!is_gbk_character(typed, size)) return false;
       out.append(typed, size);
       return true;
     case Encoding::gb18030: {
@@ -132,14 +175,33 @@ size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
   return at;
 }
 
+// The locale name that LC_CTYPE takes from the environment, as setlocale looks it up.
+const char* ctype_locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return "";
+}
+
+// True for a locale whose codeset is no GBK one, whether or not it is installed: the plain C locale, and
+// a name that says UTF-8. Any other name is looked up.
+bool surely_not_gbk(const char* locale) {
+  std::string_view name = locale;
+  if (name.empty() || name == "C" || name == "POSIX") return true;
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string codeset(name.substr(dot + 1, name.find('@') - dot - 1));
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
 }  // namespace
 
 bool terminal_is_utf8() { return terminal == Encoding::utf8; }
 
 void init_encoding() {
+  terminal = Encoding::utf8;
+  if (surely_not_gbk(ctype_locale())) return;  // what setlocale would find, without its cost
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  terminal = Encoding::utf8;
   for (const char* gbk : {"GBK", "GB2312", "CP936"})
     if (strcasecmp(codeset, gbk) == 0) terminal = Encoding::gbk;
   if (strcasecmp(codeset, "GB18030") == 0) terminal = Encoding::gb18030;
@@ -171,11 +233,12 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
     while (ascii < size && bytes[ascii] < 0x80) ++ascii;
     out.append(gbk + at, ascii - at);
     size_t end = end_of_non_ascii(bytes, ascii, size);
-    at = ascii + convert_run(cp936_to_utf8, gbk + ascii, end - ascii, out);
+    at = convert_cp936_run(bytes, ascii, end, out);
     if (at == end) continue;
     // A sequence that CP936 has no character for: a four-byte GB18030 one, or no character at all.
     size_t length = gbk_char_length(bytes + at, size - at);
-    size_t converted = length <= size - at ? convert_one(gbk_decoder(length), gbk + at, length, utf8) : 0;
+    size_t converted =
+        length == 4 && length <= size - at ? convert_one(gb18030_to_utf8, gbk + at, length, utf8) : 0;
     if (converted == 0) {
       out += '?';
       ++at;
