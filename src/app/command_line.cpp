@@ -14,11 +14,11 @@ namespace {
 
 // The export's two options, the build's default marked.
 #ifdef _WIN32
-#define QINGTONG_BOM_DEFAULT "（默认）"
-#define QINGTONG_NO_BOM_DEFAULT ""
+constexpr char kBomLine[] = "      --bom           在开头写 UTF-8 的字节顺序标记（BOM）（默认）：\n";
+constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记：供其他程序读取\n";
 #else
-#define QINGTONG_BOM_DEFAULT ""
-#define QINGTONG_NO_BOM_DEFAULT "（默认）"
+constexpr char kBomLine[] = "      --bom           在开头写 UTF-8 的字节顺序标记（BOM）：\n";
+constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记（默认）：供其他程序读取\n";
 #endif
 
 // clang-format off
@@ -30,9 +30,9 @@ constexpr const char* kUsage[] = {
     "  --help              显示本说明后退出\n",
     "  --version           显示版本后退出\n",
     "  --export csv        把 xsxxk.txt 中的登记表以 CSV（UTF-8）写到标准输出\n",
-    "      --bom           在开头写 UTF-8 的字节顺序标记（BOM）" QINGTONG_BOM_DEFAULT "：\n",
+    kBomLine,
     "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
-    "      --no-bom        不写字节顺序标记" QINGTONG_NO_BOM_DEFAULT "：供其他程序读取\n",
+    kNoBomLine,
     "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
     "                      与 --export csv 所写的表头行相同的第一行略过；有一行不对则什么也不写\n",
 };
@@ -93,14 +93,16 @@ std::string as_typed(const char* argument) {
 
 // "--OPTION csv" or "--OPTION=csv", csv the only format: how many arguments name the format, or the
 // exit code of the refusal (as a negative number) when they name none or another.
-int csv_format(int count, char** arguments, const char* option, const char* no_format, const char* unknown) {
+int csv_format(int count, char** arguments, bool to_export) {
   const char* first = arguments[0];
-  size_t length = std::strlen(option);
+  size_t length = std::strlen(to_export ? "--export" : "--import");
   bool joined = first[length] == '=';
   const char* format = joined ? first + length + 1 : count > 1 ? arguments[1] : "";
-  if (*format == '\0') return -refuse(no_format);
-  if (!is(format, "csv")) return -refuse(unknown, as_typed(format).c_str());
-  return joined ? 1 : 2;
+  if (*format == '\0') return -(to_export ? refuse(kNoExportFormat) : refuse(kNoImportFormat));
+  if (is(format, "csv")) return joined ? 1 : 2;
+  std::string named = as_typed(format);
+  return -(to_export ? refuse(kUnknownExportFormat, named.c_str())
+                     : refuse(kUnknownImportFormat, named.c_str()));
 }
 
 // Whether the arguments start with `option`, alone or as "--OPTION=...".
@@ -110,7 +112,7 @@ bool starts_with_option(const char* argument, const char* option) {
 }
 
 int export_command(int count, char** arguments) {
-  int taken = csv_format(count, arguments, "--export", kNoExportFormat, kUnknownExportFormat);
+  int taken = csv_format(count, arguments, true);
   if (taken < 0) return -taken;
   bool bom = kBomByDefault;
   if (count > taken && (is(arguments[taken], "--bom") || is(arguments[taken], "--no-bom"))) {
@@ -122,7 +124,7 @@ int export_command(int count, char** arguments) {
 }
 
 int import_command(int count, char** arguments) {
-  int taken = csv_format(count, arguments, "--import", kNoImportFormat, kUnknownImportFormat);
+  int taken = csv_format(count, arguments, false);
   if (taken < 0) return -taken;
   if (count == taken) return refuse(kNoFile);
   if (count > taken + 1) return refuse(kNotTaken, as_typed(arguments[taken + 1]).c_str(), "--import csv");

@@ -112,17 +112,16 @@ bool is_gbk_text(std::string_view text) {
   size_t n = text.size();
   auto lead = [](unsigned char c) { return in(c, 0x81, 0xFE); };
   for (size_t at = 0; at < n;) {
+    size_t length = 0;
     if (p[at] <= 0x80) {  // ASCII, and the euro sign of CP936
-      ++at;
-    } else if (!lead(p[at]) || at + 1 == n) {
-      return false;
-    } else if (in(p[at + 1], 0x40, 0x7E) || in(p[at + 1], 0x80, 0xFE)) {
-      at += 2;
-    } else if (in(p[at + 1], 0x30, 0x39) && at + 3 < n && lead(p[at + 2]) && in(p[at + 3], 0x30, 0x39)) {
-      at += 4;
-    } else {
-      return false;
+      length = 1;
+    } else if (lead(p[at]) && at + 1 < n) {
+      unsigned char second = p[at + 1];
+      if (in(second, 0x40, 0xFE) && second != 0x7F) length = 2;
+      if (in(second, 0x30, 0x39) && at + 3 < n && lead(p[at + 2]) && in(p[at + 3], 0x30, 0x39)) length = 4;
     }
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }
