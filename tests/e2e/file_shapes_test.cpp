@@ -88,7 +88,9 @@ TEST(FileShapes, ASnapshotNameThatLeadsToNoRegularFileIsNeverReplaced) {
     struct stat after = status_of(dir.file("newstudk.txt"));
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    if (S_ISLNK(before.st_mode)) EXPECT_TRUE(S_ISCHR(status_of(dir.file("device")).st_mode));
+    if (S_ISLNK(before.st_mode)) {
+      EXPECT_TRUE(S_ISCHR(status_of(dir.file("device")).st_mode));
+    }
     EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
   }
 }
