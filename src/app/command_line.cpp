@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -80,14 +79,11 @@ std::string as_typed(const char* argument) {
 
 // Tells why the arguments are not understood, in a line of `why` naming what is not taken.
 [[gnu::format(printf, 1, 2)]] int refuse(const char* why, ...) {
-  char line[1024];
   va_list named;
   va_start(named, why);
-  std::vsnprintf(line, sizeof line, why, named);
+  out_errorv(why, named);
   va_end(named);
-  std::string message = line;
-  message += kSeeUsage;
-  out_error(message.c_str());
+  out_error(kSeeUsage);
   return kNotUnderstood;
 }
 

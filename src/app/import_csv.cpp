@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,15 +47,6 @@ constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录，登记�
 
 // A register's CSV is a few kilobytes; a larger input (a device that never ends, say) is no register.
 constexpr size_t kMostBytes = 1 << 20;
-
-[[gnu::format(printf, 1, 2)]] void tell_error(const char* format, ...) {
-  char line[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
-  out_error(line);
-}
 
 // Reads all of the file `name`, or standard input for "-". Returns 0 or the errno of the failure.
 int read_whole(const char* name, std::string& text, bool& too_large) {
@@ -127,7 +117,7 @@ bool to_record(const CsvRow& row, const std::string& name, Student& record) {
   char why[128];
   if (row.fields.size() != kRecordFields.size()) {
     std::snprintf(why, sizeof why, kFieldCount, row.fields.size());
-    tell_error(kRowFault, name.c_str(), row.line, why);
+    out_errorf(kRowFault, name.c_str(), row.line, why);
     return false;
   }
   bool whole = true;
@@ -141,7 +131,7 @@ bool to_record(const CsvRow& row, const std::string& name, Student& record) {
       std::memcpy(field.text(record), value.c_str(), value.size() + 1);
     }
     if (!*fault) continue;
-    tell_error(kFieldFault, name.c_str(), row.line, field.label, fault);
+    out_errorf(kFieldFault, name.c_str(), row.line, field.label, fault);
     whole = false;
   }
   return whole;
@@ -151,7 +141,7 @@ bool to_record(const CsvRow& row, const std::string& name, Student& record) {
 bool to_records(const std::string& text, const std::string& name, std::vector<Student>& records) {
   std::vector<CsvRow> rows;
   if (CsvError error = read_csv(as_gbk(text), rows); error.what != CsvError::none) {
-    tell_error(kRowFault, name.c_str(), error.line,
+    out_errorf(kRowFault, name.c_str(), error.line,
                error.what == CsvError::open_quote ? kOpenQuote : kAfterQuote);
     return false;
   }
@@ -167,7 +157,7 @@ bool to_records(const std::string& text, const std::string& name, std::vector<St
   }
   if (N + records.size() > size_t{STORE_CAPACITY}) {
     int total = N + int(records.size());
-    tell_error(kTooMany, N, name.c_str(), int(records.size()), total);
+    out_errorf(kTooMany, N, name.c_str(), int(records.size()), total);
     whole = false;
   }
   return whole;
@@ -186,12 +176,12 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
   if (!saved) {
-    tell_error(kSaveFailed, why_failed(saved.error));
+    out_errorf(kSaveFailed, why_failed(saved.error));
     return false;
   }
   N += int(records.size());
-  if (saved.folder_error) tell_error(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8) tell_error(kUtf8Kept, backup.c_str());
+  if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
+  if (was_utf8) out_errorf(kUtf8Kept, backup.c_str());
   return true;
 }
 
@@ -210,25 +200,25 @@ int import_csv(const char* name) {
     return 1;
   }
   if (load.status != Load::whole) {
-    tell_error(kStoreNotWhole, kStoreFile, why_not_whole(load));
+    out_errorf(kStoreNotWhole, kStoreFile, why_not_whole(load));
     return 1;
   }
   std::string text;
   bool too_large = false;
   if (int error = read_whole(name, text, too_large)) {
-    tell_error(kCannotRead, shown.c_str(), why_failed(error));
+    out_errorf(kCannotRead, shown.c_str(), why_failed(error));
     return 1;
   }
   if (too_large) {
-    tell_error(kTooLarge, shown.c_str());
+    out_errorf(kTooLarge, shown.c_str());
     return 1;
   }
   std::vector<Student> records;
   if (!to_records(text, shown, records)) {
-    tell_error(kNothingImported, shown.c_str());
+    out_errorf(kNothingImported, shown.c_str());
     return 1;
   }
   if (!save_with(records, load.utf8)) return 1;
-  tell_error(kImported, shown.c_str(), int(records.size()), N);
+  out_errorf(kImported, shown.c_str(), int(records.size()), N);
   return 0;
 }

@@ -44,3 +44,15 @@ void remember_last_line(std::string_view written) {
 }
 
 std::string_view last_line_shown() { return {last_line, last_line_size}; }
+
+void out_errorv(const char* format, va_list arguments) {
+  char line[1024];
+  if (std::vsnprintf(line, sizeof line, format, arguments) > 0) out_error(line);
+}
+
+void out_errorf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  out_errorv(format, arguments);
+  va_end(arguments);
+}

@@ -2,6 +2,7 @@
 // converted to the terminal's encoding, and is written at once when the program is about to wait.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -35,6 +36,9 @@ bool write_out(const char* data, size_t size);
 
 // Writes a line of GBK text to standard error at once, converted like the screen.
 void out_error(const char* gbk);
+// printf-style, as out_error, of one line of at most 1023 bytes.
+[[gnu::format(printf, 1, 2)]] void out_errorf(const char* format, ...);
+[[gnu::format(printf, 1, 0)]] void out_errorv(const char* format, va_list arguments);
 
 // Clears the screen and puts the cursor at its top left.
 void clear_screen();

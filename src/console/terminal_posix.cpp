@@ -118,18 +118,24 @@ void on_way_out(int signal) {
   if (!way_out) way_out = signal;
 }
 
-// Gives the terminal back and stops by the same signal; when continued, the wait takes it again.
-void on_stop(int signal) {
-  int saved_errno = errno;
-  restore_terminal();
-  struct sigaction stop_default {};
-  stop_default.sa_handler = SIG_DFL;
-  sigaction(signal, &stop_default, nullptr);
+// Lets `signal` take its default action at once (a stop, or the end of the process), however it is
+// blocked or handled now.
+void act_by_default(int signal) {
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigaction(signal, &by_default, nullptr);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal);
+}
+
+// Gives the terminal back and stops by the same signal; when continued, the wait takes it again.
+void on_stop(int signal) {
+  int saved_errno = errno;
+  restore_terminal();
+  act_by_default(signal);
   sigaction(signal, &stop_action, nullptr);
   continued = 1;
   errno = saved_errno;
@@ -236,14 +242,7 @@ void end_by_signal_if_asked() {
   if (!way_out) return;
   int signal = way_out;
   end_of_run();
-  struct sigaction by_default {};
-  by_default.sa_handler = SIG_DFL;
-  sigaction(signal, &by_default, nullptr);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(signal);
+  act_by_default(signal);
   _exit(128 + signal);  // SIGQUIT's core may not be written: the end is still that signal's
 }
 
