@@ -205,3 +205,29 @@ TEST(FileShapes, AFolderThatCannotBeLockedRefusesTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up notice names the real reason and the backup's real place: beside the file a link leads to.
+TEST(FileShapes, TheStartUpNoticeNamesTheReasonAndWhereTheBackupWillBe) {
+  struct Case {
+    std::string content, reason;
+  } cases[] = {
+      {std::string("1 a\0b s 1 b a t m\n", 18), "中有零字节，已换成“?”"},
+      {"1 abcdefghijk s 1 b a t m\n", "中有过长的文字项，已截短"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    dir.write("data/real.txt", c.content);
+    ASSERT_EQ(symlink("data/real.txt", dir.file("xsxxk.txt").c_str()), 0);
+    Result r = run_piped(dir, "7\n0\n");
+    EXPECT_TRUE(r.out.starts_with("\n注意：xsxxk.txt " + c.reason +
+                                  "，已读入 1 条记录；原文件将在第一次保存前另存为 data/real.txt.bak。"))
+        << r.out;
+    EXPECT_EQ(dir.read("data/real.txt.bak"), c.content);
+  }
+}
+
+}  // namespace
