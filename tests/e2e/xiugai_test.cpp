@@ -1,6 +1,7 @@
 // The modify screen (menu choice 3): finding records by number or name, changing their fields one at a
 // time, each change shown and saved at once, and the two Y/N questions that decide where to go next.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "harness.h"
@@ -279,6 +280,28 @@ TEST(XiugaiOnTerminal, PurpleScreensAndTheChangeSavedBeforeTheQuestion) {
   pty.send("x");
   int status = pty.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A change whose save failed is never called a success without saying, in the same line, that it is not
+// saved.
+TEST(Xiugai, AChangeWhoseSaveFailedIsToldAsNotSaved) {
+  TempDir dir;
+  const std::string zhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+  dir.write("xsxxk.txt", zhang);
+  Result r = run_piped(dir, "3\n1\n1001\n4\n上海\nn\nn\n0\n", {}, [] {
+    rlimit size{10, 10};  // far less than the record: every save fails
+    setrlimit(RLIMIT_FSIZE, &size);
+  });
+  EXPECT_NE(r.out.find("原来的文件保持不变，记录仍在内存中。" + kPressKey +
+                       "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(kMoreEdits), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), zhang);
 }
 
 }  // namespace
