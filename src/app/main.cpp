@@ -16,7 +16,7 @@ constexpr char kCannotLock[] =
 
 int main(int argc, char** argv) {
   init_terminal();
-  if (argc > 1) return run_command_line(argc - 1, argv + 1);
+  if (argc > 1) return run_command_line(argc - 1, terminal_arguments(argc, argv) + 1);
   Lock lock = lock_store();
   if (lock.status == Lock::taken) {
     out(kAlreadyRunning);

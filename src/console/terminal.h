@@ -9,6 +9,10 @@
 // Sets up encoding, escapes and the restoring of the terminal at every way out. Call once, first.
 void init_terminal();
 
+// The program's arguments in the terminal's encoding, as from_terminal takes them: as given on POSIX; on
+// Windows from the wide command line, so that no character is lost to the ANSI code page.
+char** terminal_arguments(int count, char** arguments);
+
 void out(const char* gbk, size_t size);
 inline void out(const char* gbk) { out(gbk, std::strlen(gbk)); }
 // The lines of a screen, in order.

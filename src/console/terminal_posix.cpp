@@ -115,6 +115,8 @@ void init_terminal() {
   std::signal(SIGPIPE, SIG_IGN);  // a screen that nobody reads any more must not end the run before it saves
 }
 
+char** terminal_arguments(int, char** arguments) { return arguments; }
+
 void flush() {
   std::string& screen = pending_screen();
   write_all(STDOUT_FILENO, screen.data(), screen.size());  // a screen that nobody reads: the program goes on

@@ -1,7 +1,11 @@
 #include <windows.h>
 
+// Its declarations need those of windows.h before them.
+#include <shellapi.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/encoding.h"
 #include "console/screen.h"
@@ -174,6 +178,20 @@ void init_terminal() {
   colors = screen_out.console && !env_set("NO_COLOR") && buffer_cells(cells, original_colors);
   std::atexit(end_of_run);
   SetConsoleCtrlHandler(on_control, TRUE);
+}
+
+char** terminal_arguments(int count, char** arguments) {
+  int wide_count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+  if (!wide || wide_count != count) return arguments;
+  static std::vector<std::string> texts(count);
+  static std::vector<char*> pointers(count + 1);
+  for (int i = 0; i < count; ++i) {
+    wide_to_gbk(wide[i], std::wcslen(wide[i]), texts[i]);
+    pointers[i] = texts[i].data();
+  }
+  LocalFree(wide);
+  return pointers.data();
 }
 
 void flush() {
