@@ -106,10 +106,11 @@ void end_of_run() {
   restore_console();
 }
 
-// Ctrl-C, Ctrl-Break, the closing of the window: the console as it was, then the system's own ending.
+// Ctrl-C, Ctrl-Break, the closing of the window: the console as it was, then the end that the system
+// gives a program that does not handle them, with its exit code.
 BOOL WINAPI on_control(DWORD) {
   restore_console();
-  return FALSE;
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 bool env_set(const char* name) {
