@@ -28,8 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "register of up to 40 students for a text terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- qingtong keeps up to 40 student records in the GBK text file xsxxk.txt of the
- working directory and is driven by boxed menus in Simplified Chinese. Every
- change is saved at once, and a save never leaves the file half written.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "qingtong keeps up to 40 student records in the GBK text file xsxxk.txt of the
+working directory and is driven by boxed menus in Simplified Chinese. Every
+change is saved at once, and a save never leaves the file half written.")
 include(CPack)
