@@ -2,7 +2,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
 # `make install PREFIX=...` installs the program (stripped) and its manual page, `make lint` runs clang-tidy,
 # `make screenshots` draws the main menu and the listing from the built program into build/screenshots,
-# `make bench` measures an optimised build against the floors of bench/ and writes its figures under
+# `make windows` cross-compiles build-windows/qingtong.exe with mingw-w64 and its release archive
+# build-windows/qingtong-VERSION-windows-x86_64.zip (`make windows-zip` names the archive alone), `make deb`
+# builds build-deb/qingtong_VERSION_amd64.deb with CPack, `make bench` measures an optimised build against the floors of bench/ and writes its figures under
 # build-bench. Nothing in the tree changes unless asked for with PUBLISH=1: then the screenshots go to docs/
 # and the bench figures into bench/RESULTS.md and the README.
 JOBS := $(shell nproc)
@@ -17,7 +19,14 @@ FUZZ = $(call CONFIGURE,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DQINGTONG_FUZZ=
 	cmake --build build-fuzz -j $(JOBS) -- --no-print-directory && \
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) $(2)
 
-.PHONY: all run test lint fuzz install screenshots bench clean
+WINDOWS = scripts/setup.sh windows && \
+	$(call CONFIGURE,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) && \
+	cmake --build build-windows -j $(JOBS) -- --no-print-directory
+DEB = scripts/setup.sh deb && $(call CONFIGURE,build-deb,-DQINGTONG_DEB=ON) && \
+	cmake --build build-deb -j $(JOBS) -- --no-print-directory && \
+	(cd build-deb && cpack -G DEB >/dev/null)
+
+.PHONY: all run test lint fuzz install screenshots bench clean windows windows-zip deb
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -26,9 +35,13 @@ all:
 run: all
 	@./build/qingtong
 
+# The Windows program and the Debian package are built first: the tests run them too.
 test:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON -DQINGTONG_BENCH=ON)  # the benchmark is built, not run
+	@$(WINDOWS)
+	@$(DEB)
+	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON -DQINGTONG_BENCH=ON \
+	  -DQINGTONG_WINDOWS_PROGRAM=$(CURDIR)/build-windows/qingtong.exe -DQINGTONG_DEB_PACKAGE_DIR=$(CURDIR)/build-deb)
 	@cmake --build build -j $(JOBS) -- --no-print-directory
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	@$(call CONFIGURE,build-sanitize,-DQINGTONG_TESTS=ON -DQINGTONG_SANITIZE=ON)
@@ -44,6 +57,17 @@ lint:
 	@mkdir -p build/lint && sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
 	@find src -name '*.cpp' ! -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet
 	@echo "lint: clean"
+
+windows:
+	@$(WINDOWS)
+
+windows-zip:
+	@$(WINDOWS)
+	@ls build-windows/qingtong-*-windows-x86_64.zip
+
+deb:
+	@$(DEB)
+	@ls build-deb/qingtong_*_amd64.deb
 
 fuzz:
 	@scripts/setup.sh test
@@ -63,4 +87,4 @@ bench:
 	./build-bench/bench/qingtong_bench $(if $(PUBLISH),--publish)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench
+	rm -rf build build-sanitize build-fuzz build-bench build-windows build-deb

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building (`setup.sh build`), testing (`setup.sh test`), linting (`setup.sh lint`), the
-# benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
+# Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`), the Debian
+# package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine), linting
+# (`setup.sh lint`), the benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
 # machine, with apt-get when run as root; otherwise, or with --check, prints the one command that installs it.
 set -euo pipefail
 mode=${1:-build}
@@ -15,7 +16,15 @@ else
   have g++ || need+=(g++)
   have make || need+=(make)
 fi
+if [ "$mode" = windows ] || [ "$mode" = test ]; then
+  have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
+fi
+if [ "$mode" = deb ] || [ "$mode" = test ]; then
+  have dpkg-shlibdeps || need+=(dpkg-dev)
+fi
 if [ "$mode" = test ]; then
+  [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+  have lintian || need+=(lintian)
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   { have localedef && [ -f /usr/share/i18n/locales/zh_CN ] && [ -f /usr/share/i18n/charmaps/GBK.gz ]; } ||
     need+=(locales)

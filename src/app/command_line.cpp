@@ -78,7 +78,7 @@ std::string as_typed(const char* argument) {
 }
 
 // Tells why the arguments are not understood, in a line of `why` naming what is not taken.
-[[gnu::format(printf, 1, 2)]] int refuse(const char* why, ...) {
+[[gnu::format(QINGTONG_PRINTF, 1, 2)]] int refuse(const char* why, ...) {
   va_list named;
   va_start(named, why);
   out_errorv(why, named);

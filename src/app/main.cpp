@@ -24,7 +24,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   init_terminal();
   use_utf8_to_gbk(from_utf8);
-  int code = run(argc, argv);
+  int code = run(argc, terminal_arguments(argc, argv));
   end_by_signal_if_asked();
   return code;
 }

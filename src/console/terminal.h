@@ -7,6 +7,14 @@
 #include <cstring>
 #include <span>
 
+// The printf that the formats below follow: C99's, which the Windows build takes from mingw-w64's own
+// run-time (__USE_MINGW_ANSI_STDIO) rather than the system's older one.
+#ifdef _WIN32
+#define QINGTONG_PRINTF gnu_printf
+#else
+#define QINGTONG_PRINTF printf
+#endif
+
 // Sets up encoding, escapes and the restoring of the terminal at every way out. Call once, first.
 void init_terminal();
 
@@ -18,6 +26,10 @@ void end_by_signal_if_asked();
 // The size of the terminal window that the screens show in; false without one (a pipe, TERM=dumb).
 bool window_size(int& columns, int& lines);
 
+// The program's arguments in the terminal's encoding, as from_terminal takes them: as given on POSIX; on
+// Windows from the wide command line, so that no character is lost to the ANSI code page.
+char** terminal_arguments(int count, char** arguments);
+
 void out(const char* gbk, size_t size);
 inline void out(const char* gbk) { out(gbk, std::strlen(gbk)); }
 // The lines of a screen, in order.
@@ -25,7 +37,7 @@ inline void out_lines(std::span<const char* const> lines) {
   for (const char* line : lines) out(line);
 }
 // printf-style output of one formatted line of GBK text (at most 511 bytes).
-[[gnu::format(printf, 1, 2)]] void outf(const char* format, ...);
+[[gnu::format(QINGTONG_PRINTF, 1, 2)]] void outf(const char* format, ...);
 
 // Writes what has been gathered for the screen; false when not all of it could be written.
 bool flush();
@@ -37,8 +49,8 @@ bool write_out(const char* data, size_t size);
 // Writes a line of GBK text to standard error at once, converted like the screen.
 void out_error(const char* gbk);
 // printf-style, as out_error, of one line of at most 1023 bytes.
-[[gnu::format(printf, 1, 2)]] void out_errorf(const char* format, ...);
-[[gnu::format(printf, 1, 0)]] void out_errorv(const char* format, va_list arguments);
+[[gnu::format(QINGTONG_PRINTF, 1, 2)]] void out_errorf(const char* format, ...);
+[[gnu::format(QINGTONG_PRINTF, 1, 0)]] void out_errorv(const char* format, va_list arguments);
 
 // Clears the screen and puts the cursor at its top left.
 void clear_screen();

@@ -238,6 +238,8 @@ void init_terminal() {
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the save's write, which the save tells
 }
 
+char** terminal_arguments(int, char** arguments) { return arguments; }
+
 void end_by_signal_if_asked() {
   if (!way_out) return;
   int signal = way_out;

@@ -23,8 +23,10 @@ const char* reason(int error) {
   switch (error) {
     case kNotRegularFile: return "同名的不是普通文件";
     case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
-    case ENOSPC:
-    case EDQUOT: return "磁盘空间不足";
+#ifdef EDQUOT  // a quota, where the system has them
+    case EDQUOT:
+#endif
+    case ENOSPC: return "磁盘空间不足";
     case EFBIG: return "文件超出大小限制";
     case EACCES:
     case EPERM: return "没有访问权限";

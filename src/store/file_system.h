@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <string>
 
+// The end of a line in the platform's text files: CR LF on Windows, as its text-mode files have it.
+#ifdef _WIN32
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
 struct FileStatus {
   enum Kind { missing, regular, directory, symbolic_link, other } kind = missing;
   uint32_t mode = 0;  // permission bits

@@ -152,7 +152,7 @@ const std::string& file_text(int count) {
       } else {
         text.append(field.text(s[i]), strnlen(field.text(s[i]), field.room));
       }
-      text += '\n';
+      text += kLineEnd;
     }
   }
   return text;

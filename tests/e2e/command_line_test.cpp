@@ -19,6 +19,9 @@ const std::string kTwoRecords =
     record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 
 const std::string kCsvHead = "学号,姓名,性别,年龄,出生年月,地址,电话号码,电子邮箱\r\n";
+// The head as an export starts without an option for the byte-order mark: the Windows program writes the
+// mark then, for the spreadsheets of Chinese Windows; the Linux program does not.
+std::string default_head() { return (testing_windows_program() ? "\xEF\xBB\xBF" : "") + kCsvHead; }
 
 // The folder's entries and the store file's identity and time, to show that nothing was touched.
 struct Untouched {
@@ -139,7 +142,7 @@ TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
   dir.write("xsxxk.txt", kTwoRecords + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
                              "8\n" + gbk("赵") + rare_gb18030 + "\n" + gbk("女\n20\n-\n广州\n2\nz,\"@y\n"));
   Untouched untouched(dir);
-  std::string expected = kCsvHead +
+  std::string expected = default_head() +
                          "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
                          "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n"
                          "-7,\"王\"\"五\"\"\",男,-1,1999.9.9,\"a,b\",1,w@x\r\n"
@@ -184,10 +187,10 @@ TEST(CommandLine, ExportOfAnEmptyOrMissingRegisterIsTheHeadRowAlone) {
   TempDir dir;
   Result missing = run_with_options(dir, {"--export", "csv"});
   EXPECT_EQ(missing.exit_code, 0);
-  EXPECT_EQ(missing.out, kCsvHead);
+  EXPECT_EQ(missing.out, default_head());
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
   dir.write("xsxxk.txt", "");
-  EXPECT_EQ(run_with_options(dir, {"--export", "csv"}).out, kCsvHead);
+  EXPECT_EQ(run_with_options(dir, {"--export", "csv"}).out, default_head());
 }
 
 TEST(CommandLine, ExportOfAFileNotLoadedWholeWritesWhatLoadedAndFails) {
@@ -196,7 +199,7 @@ TEST(CommandLine, ExportOfAFileNotLoadedWholeWritesWhatLoadedAndFails) {
   Untouched untouched(dir);
   Result r = run_with_options(dir, {"--export", "csv"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, kCsvHead +
+  EXPECT_EQ(r.out, default_head() +
                        "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
                        "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n");
   EXPECT_EQ(r.err, "qingtong：xsxxk.txt 中有不符合格式的内容，只导出了已读入的 2 条记录。\n");
@@ -221,7 +224,7 @@ TEST(CommandLine, ExportRunsBesideTheProgramWithoutBlockingIt) {
   running.read_until(kMenuPrompt);
   Result r = run_with_options(dir, {"--export", "csv"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kCsvHead +
+  EXPECT_EQ(r.out, default_head() +
                        "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
                        "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n");
   running.send("7\n");  // the program still sorts and saves

@@ -59,12 +59,35 @@ const std::string& program() {
   return path;
 }
 
+// The Windows program, when a run of the tests is for it: it then runs under Wine, in the test run's own
+// prefix (WINEPREFIX, passed on).
+const char* windows_program() {
+  const char* exe = std::getenv("QINGTONG_WINDOWS_PROGRAM");
+  return exe && *exe ? exe : nullptr;
+}
+
+constexpr char kWine[] = "/usr/lib/wine/wine64";
+
+// What a Windows run needs of the test's own environment besides `env`. Wine takes the arguments and a
+// console's characters in the Unix locale's charset: UTF-8, as the tests write them.
+void add_wine_environment(std::vector<std::string>& env) {
+  std::erase_if(env, [](const std::string& e) { return e.starts_with("LC_ALL="); });
+  env.push_back("LC_ALL=C.UTF-8");
+  for (const char* name : {"WINEPREFIX", "HOME"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  env.push_back("WINEDEBUG=-all");
+}
+
 [[noreturn]] void exec_program(const std::string& dir, std::vector<std::string> env,
                                const std::function<void()>& in_child,
                                const std::vector<std::string>& options = {}) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (in_child) in_child();
   std::vector<std::string> args = {program()};
+  if (const char* exe = windows_program()) {
+    args = {kWine, exe};
+    add_wine_environment(env);
+  }
   args.insert(args.end(), options.begin(), options.end());
   auto argv = pointers(args);
   auto envp = pointers(env);
@@ -91,7 +114,68 @@ int ms_left(Clock::time_point deadline) {
   return left > 0 ? int(left) : 0;
 }
 
+// UTF-8 of the Windows program's GBK, a character at a time as the program makes it: CP936 for one and
+// two bytes (the euro sign is 0x80 there), GB18030 for four.
+std::string windows_text(std::string_view gbk) {
+  std::string text;
+  for (size_t at = 0; at < gbk.size();) {
+    auto c = static_cast<unsigned char>(gbk[at]);
+    size_t length = c < 0x80 ? 1 : at + 1 < gbk.size() && gbk[at + 1] >= '0' && gbk[at + 1] <= '9' ? 4 : 2;
+    if (c == 0x80 || length == 1) length = 1;
+    std::string character;
+    if (length == 1 && c < 0x80) {
+      text += gbk[at++];
+      continue;
+    }
+    const char* from = length == 4 ? "GB18030" : "CP936";
+    EXPECT_TRUE(convert_text(gbk.substr(at, length), "UTF-8", from, character))
+        << "the Windows program wrote no character at byte " << at;
+    text += character;
+    at += length;
+  }
+  return text;
+}
+
+// The Windows program's text through a pipe, GBK with CR LF line ends, as the tests expect it: UTF-8 with
+// LF. A line end without its CR fails the test.
+std::string from_windows(const std::string& text, const char* what) {
+  std::string lf;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      ADD_FAILURE() << what << ": a line ends in LF alone, at byte " << i << ":\n" << windows_text(text);
+      return windows_text(text);
+    }
+    lf += text[i];
+  }
+  return windows_text(lf);
+}
+
+// Typed text as it reaches the Windows program through a pipe: GBK (GB18030 for what GBK lacks) with
+// CR LF line ends. A byte that is no UTF-8 character goes as 0xFF, which is no GBK character either.
+std::string to_windows(std::string_view typed) {
+  std::string text;
+  for (size_t at = 0; at < typed.size();) {
+    auto c = static_cast<unsigned char>(typed[at]);
+    size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    std::string character;
+    if (length > 1 && at + length <= typed.size() &&
+        (convert_text(typed.substr(at, length), "CP936", "UTF-8", character) ||
+         convert_text(typed.substr(at, length), "GB18030", "UTF-8", character))) {
+      text += character;
+      at += length;
+      continue;
+    }
+    if (typed[at] == '\n') text += '\r';
+    text += c < 0x80 ? typed[at] : '\xff';
+    ++at;
+  }
+  return text;
+}
+
 }  // namespace
+
+bool testing_windows_program() { return windows_program() != nullptr; }
 
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
@@ -115,7 +199,22 @@ std::string TempDir::read(std::string_view name) const {
   EXPECT_TRUE(file.good()) << name << " is missing";
   std::ostringstream content;
   content << file.rdbuf();
-  return content.str();
+  return testing_windows_program() ? as_lf_file(content.str(), name) : content.str();
+}
+
+std::string as_lf_file(const std::string& text, std::string_view name) {
+  std::string lf;
+  size_t lines = 0, crlf = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') ++lines;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++crlf;
+      continue;
+    }
+    lf += text[i];
+  }
+  EXPECT_TRUE(crlf == 0 || crlf == lines) << name << " mixes CR LF and LF line ends";
+  return lf;
 }
 
 bool TempDir::exists(std::string_view name) const {
@@ -166,8 +265,10 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
   return run_with_options(dir, {}, input, extra_env, in_child);
 }
 
-Result run_with_options(const TempDir& dir, const std::vector<std::string>& options, std::string_view input,
+Result run_with_options(const TempDir& dir, const std::vector<std::string>& options, std::string_view typed,
                         const std::vector<std::string>& extra_env, const std::function<void()>& in_child) {
+  const std::string windows_input = testing_windows_program() ? to_windows(typed) : "";
+  std::string_view input = testing_windows_program() ? windows_input : typed;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   program();  // any copy is made before the fork
@@ -226,6 +327,12 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
   expect_no_sanitizer_report(status, result.err);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (testing_windows_program()) {
+    bool exported = std::find(options.begin(), options.end(), "--export") != options.end() ||
+                    std::find(options.begin(), options.end(), "--export=csv") != options.end();
+    if (!exported) result.out = from_windows(result.out, "standard output");  // the export is UTF-8 data
+    result.err = from_windows(result.err, "standard error");
+  }
   return result;
 }
 

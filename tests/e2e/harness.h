@@ -11,7 +11,16 @@
 #include <vector>
 
 std::string gbk(std::string_view utf8);
+// UTF-8 of GBK text, GB18030's four-byte sequences included.
 std::string utf8(std::string_view gbk);
+
+// True when the tests run the Windows program under Wine (QINGTONG_WINDOWS_PROGRAM names it): its output
+// reaches them as UTF-8 with LF line ends, like the Linux program's, once every CR LF has been checked;
+// the export's data is left as it is.
+bool testing_windows_program();
+
+// A text file's content with its CR LF line ends as LF; a file that mixes the two fails the test.
+std::string as_lf_file(const std::string& text, std::string_view name);
 
 // A fresh working directory, removed with everything in it at the end of the test.
 class TempDir {
@@ -23,7 +32,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
   void write(std::string_view name, std::string_view content) const;
-  std::string read(std::string_view name) const;  // fails the test when the file is missing
+  // Fails the test when the file is missing. For the Windows program, CR LF line ends read as LF.
+  std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
   std::vector<std::string> names() const;  // every entry but . and .., sorted
 

@@ -1,0 +1,297 @@
+#include <windows.h>
+
+// Its declarations need those of windows.h before them.
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/encoding.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "console/wide.h"
+
+namespace {
+
+constexpr wchar_t kEndOfInput = 0x1a;  // Ctrl-Z at the start of a line, as the C run-time takes it
+
+// One end of the program's standard streams: a console, or a pipe or file that carries GBK bytes.
+struct Stream {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool console = false;
+  DWORD mode = 0;  // the console's mode at the start
+};
+
+Stream in, screen_out, errors;
+bool colors = false;  // ... unless the user has asked for no colour
+WORD original_colors = 0;
+volatile LONG colors_changed = 0;
+volatile LONG mode_changed = 0;
+volatile LONG way_out = 0;       // the control event that asked the run to end, plus one
+HANDLE way_out_event = nullptr;  // set with it, for the waits to see
+HANDLE main_thread = nullptr;    // whose blocking read the event breaks
+bool pending_cr = false;         // a pipe's read ended in CR; its LF may come with the next one
+
+// A console is told apart by its mode: a redirected handle has none.
+Stream stream_of(DWORD which) {
+  Stream stream;
+  stream.handle = GetStdHandle(which);
+  stream.console = stream.handle != INVALID_HANDLE_VALUE && stream.handle != nullptr &&
+                   GetConsoleMode(stream.handle, &stream.mode);
+  return stream;
+}
+
+bool write_bytes(HANDLE handle, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD part = DWORD(size < 0x10000 ? size : 0x10000);
+    if (!WriteFile(handle, data, part, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool write_wide(HANDLE handle, const std::wstring& text) {
+  for (size_t at = 0; at < text.size();) {
+    DWORD written = 0;
+    DWORD part = DWORD(text.size() - at < 8192 ? text.size() - at : 8192);
+    if (!WriteConsoleW(handle, text.data() + at, part, &written, nullptr) || written == 0) return false;
+    at += written;
+  }
+  return true;
+}
+
+// GBK text to a console as its characters, or elsewhere as GBK bytes whose lines end in CR LF, as a
+// text-mode stream of a Windows console program writes them.
+bool write_text(const Stream& stream, const char* gbk, size_t size) {
+  if (stream.console) {
+    std::wstring wide;
+    gbk_to_wide(gbk, size, wide);
+    return write_wide(stream.handle, wide);
+  }
+  std::string bytes;
+  bytes.reserve(size + size / 16);
+  for (size_t i = 0; i < size; ++i) {
+    if (gbk[i] == '\n') bytes += '\r';
+    bytes += gbk[i];
+  }
+  return write_bytes(stream.handle, bytes.data(), bytes.size());
+}
+
+// Every cell of the console's buffer, and the colours it writes in now.
+bool buffer_cells(DWORD& cells, WORD& colours) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen_out.handle, &info)) return false;
+  cells = DWORD(info.dwSize.X) * DWORD(info.dwSize.Y);
+  colours = info.wAttributes;
+  return true;
+}
+
+// The colours of the whole console, as the color command sets them: every cell, and what comes after.
+void color_console(WORD colours) {
+  DWORD cells, done;
+  WORD now;
+  if (!buffer_cells(cells, now)) return;
+  SetConsoleTextAttribute(screen_out.handle, colours);
+  FillConsoleOutputAttribute(screen_out.handle, colours, cells, COORD{0, 0}, &done);
+}
+
+// Safe from the console's control thread: only console calls on what was set before it can run.
+void restore_console() {
+  if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
+  if (InterlockedExchange(&colors_changed, 0)) color_console(original_colors);
+}
+
+void end_of_run() {
+  flush();
+  restore_console();
+}
+
+// How long the system waits for a program whose window is closed before it ends it, less a margin.
+constexpr DWORD kCloseGraceMs = 4500;
+
+// Ctrl-C, Ctrl-Break, the closing of the window, a log-off: as the way-out signals on Linux, the run is
+// only asked to end. The read or key wait of the main thread then ends as at the end of input, every
+// screen leaves its own way (what the table holds is saved), and end_by_signal_if_asked gives the console
+// back and ends the process. For a closing window the system ends the process when this returns, so it
+// waits for that end instead.
+BOOL WINAPI on_control(DWORD event) {
+  InterlockedCompareExchange(&way_out, LONG(event) + 1, 0);
+  SetEvent(way_out_event);
+  CancelSynchronousIo(main_thread);  // a read from a pipe that would block
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  Sleep(kCloseGraceMs);
+  return TRUE;
+}
+
+bool ending() { return way_out != 0; }
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// A modifier alone is no key press, as for _getch.
+bool is_modifier(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL;
+}
+
+// Drops each CR that stands before an LF, so that the reads see lines as on Linux.
+void drop_cr_before_lf(std::string& text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+  text.resize(kept);
+}
+
+// One line typed at the console, as GBK; empty at the end of input.
+std::string read_console(size_t room) {
+  // A UTF-16 unit gives at most four bytes of GBK.
+  wchar_t typed[1024];
+  DWORD units = DWORD(room / 4 < std::size(typed) ? room / 4 : std::size(typed));
+  DWORD n = 0;
+  while (!ending() && !ReadConsoleW(in.handle, typed, units, &n, nullptr)) {
+    if (GetLastError() != ERROR_OPERATION_ABORTED) return {};
+    // Ctrl-C breaks the read before its handler runs, on another thread: a moment tells which it was.
+    WaitForSingleObject(way_out_event, 1000);
+  }
+  if (ending()) return {};
+  if (n == 0 || typed[0] == kEndOfInput) return {};
+  std::string text;
+  wide_to_gbk(typed, n, text);
+  drop_cr_before_lf(text);
+  return text;
+}
+
+// What a pipe or file brings, with its CR LF as LF; empty at the end of input.
+std::string read_file(size_t room) {
+  std::string text = pending_cr ? "\r" : "";
+  pending_cr = false;
+  char bytes[4096];
+  DWORD n = 0;
+  DWORD wanted = DWORD(room - text.size() < sizeof bytes ? room - text.size() : sizeof bytes);
+  while (!ending() && ReadFile(in.handle, bytes, wanted, &n, nullptr) && n > 0) {
+    text.append(bytes, n);
+    if (text.back() != '\r') break;
+    if (text.size() > 1) {
+      text.pop_back();
+      pending_cr = true;
+      break;
+    }
+    wanted = 1;  // a CR alone: its LF decides what it is
+  }
+  drop_cr_before_lf(text);
+  return text;
+}
+
+}  // namespace
+
+void init_terminal() {
+  init_encoding();
+  in = stream_of(STD_INPUT_HANDLE);
+  screen_out = stream_of(STD_OUTPUT_HANDLE);
+  errors = stream_of(STD_ERROR_HANDLE);
+  DWORD cells;
+  colors = screen_out.console && !env_set("NO_COLOR") && buffer_cells(cells, original_colors);
+  std::atexit(end_of_run);
+  way_out_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(on_control, TRUE);
+}
+
+void end_by_signal_if_asked() {
+  if (!ending()) return;
+  end_of_run();
+  ExitProcess(STATUS_CONTROL_C_EXIT);  // the end of a program that Ctrl-C ended, as the system gives it
+}
+
+bool window_size(int& columns, int& lines) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!screen_out.console || !GetConsoleScreenBufferInfo(screen_out.handle, &info)) return false;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  lines = info.srWindow.Bottom - info.srWindow.Top + 1;
+  return true;
+}
+
+char** terminal_arguments(int count, char** arguments) {
+  int wide_count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+  if (!wide || wide_count != count) return arguments;
+  static std::vector<std::string> texts(count);
+  static std::vector<char*> pointers(count + 1);
+  for (int i = 0; i < count; ++i) {
+    wide_to_gbk(wide[i], std::wcslen(wide[i]), texts[i]);
+    pointers[i] = texts[i].data();
+  }
+  LocalFree(wide);
+  return pointers.data();
+}
+
+bool flush() {
+  std::string& pending = pending_screen();
+  bool written = write_text(screen_out, pending.data(), pending.size());
+  pending.clear();
+  return written;
+}
+
+bool write_out(const char* data, size_t size) {
+  if (!screen_out.console) return write_bytes(screen_out.handle, data, size);
+  // Data is UTF-8 (the export): a console shows it as its characters.
+  int units = MultiByteToWideChar(CP_UTF8, 0, data, int(size), nullptr, 0);
+  std::wstring wide(units, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, data, int(size), wide.data(), units);
+  return write_wide(screen_out.handle, wide);
+}
+
+void out_error(const char* gbk) { write_text(errors, gbk, std::strlen(gbk)); }
+
+void clear_screen() {
+  if (!screen_out.console) return;
+  flush();  // what came before goes first, to be cleared
+  DWORD cells, done;
+  WORD colours;
+  if (!buffer_cells(cells, colours)) return;
+  FillConsoleOutputCharacterW(screen_out.handle, L' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(screen_out.handle, colours, cells, COORD{0, 0}, &done);
+  SetConsoleCursorPosition(screen_out.handle, COORD{0, 0});
+}
+
+void set_colors(unsigned digits) {
+  if (!colors) return;
+  flush();
+  colors_changed = 1;
+  // The digits are the console's own colour bits: blue 1, green 2, red 4, bright 8; the background's above.
+  color_console(WORD(digits & 0xff));
+}
+
+void wait_key() {
+  flush();
+  if (!in.console || ending()) return;
+  // Processed input stays on, so that Ctrl-C is still Ctrl-C.
+  mode_changed = 1;
+  SetConsoleMode(in.handle, in.mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  // The input buffer is not flushed: a key pressed as soon as the prompt shows counts. Releases (the first
+  // one is often the Enter that ended the line before), mouse and focus events are passed over.
+  INPUT_RECORD event;
+  DWORD n = 0;
+  HANDLE waits[] = {in.handle, way_out_event};
+  while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 &&
+         ReadConsoleInputW(in.handle, &event, 1, &n) && n == 1) {
+    if (event.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
+    if (key.bKeyDown && !is_modifier(key.wVirtualKeyCode)) break;
+  }
+  if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
+}
+
+bool typing_at_terminal() { return in.console; }
+
+size_t read_typed(char* buffer, size_t size) {
+  flush();
+  std::string text = in.console ? read_console(size) : read_file(size);
+  std::memcpy(buffer, text.data(), text.size());
+  return text.size();
+}

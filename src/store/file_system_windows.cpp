@@ -1,0 +1,213 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "store/file_system.h"
+
+namespace {
+
+constexpr UINT kCp936 = 936;  // the program's names are GBK, as all its text
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE handle_of(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
+
+// The errno value that the notices know for a Windows error.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILE_TOO_LARGE: return EFBIG;
+    case ERROR_DIRECTORY: return EISDIR;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED: return ENOSYS;
+    default: return EIO;
+  }
+}
+
+int error_unless(bool done) { return done ? 0 : errno_of(GetLastError()); }
+
+std::wstring wide(const std::string& gbk) {
+  int n = MultiByteToWideChar(kCp936, 0, gbk.data(), int(gbk.size()), nullptr, 0);
+  std::wstring name(n, L'\0');
+  MultiByteToWideChar(kCp936, 0, gbk.data(), int(gbk.size()), name.data(), n);
+  return name;
+}
+
+// Windows keeps no permission bits of the kind the store copies; read-only stands for their lack of w.
+FileStatus status_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStatus status;
+  DWORD attributes = info.dwFileAttributes;
+  status.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileStatus::directory : FileStatus::regular;
+  status.mode = attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
+  status.device = info.dwVolumeSerialNumber;
+  status.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return status;
+}
+
+// What an open handle is: a device or pipe is no regular file.
+int status_of_handle(HANDLE file, FileStatus& st) {
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    st = {};
+    st.kind = FileStatus::other;
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return errno_of(GetLastError());
+  st = status_of(info);
+  return 0;
+}
+
+// A file-name-safe tag of a folder's full path, the same for every spelling of it that differs in case.
+std::wstring tag_of(const std::wstring& folder) {
+  wchar_t full[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(folder.c_str(), DWORD(std::size(full)), full, nullptr);
+  std::wstring path = n > 0 && n < std::size(full) ? std::wstring(full, n) : folder;
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  std::wstring lower(path.size(), L'\0');
+  if (!LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.data(), int(path.size()), lower.data(),
+                     int(lower.size()), nullptr, nullptr, 0))
+    lower = path;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (wchar_t c : lower) hash = (hash ^ uint64_t(c == L'/' ? L'\\' : c)) * 1099511628211ull;
+  wchar_t tag[24];
+  std::swprintf(tag, std::size(tag), L"%016llx", static_cast<unsigned long long>(hash));
+  return tag;
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  // Links are not followed here: a name is the file it names.
+  int status(const std::string& path, FileStatus& st, bool) override {
+    st = {};
+    HANDLE file = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+      // A file that cannot be opened even for its attributes still has them.
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return errno_of(error);
+      BY_HANDLE_FILE_INFORMATION info{};
+      info.dwFileAttributes = data.dwFileAttributes;
+      st = status_of(info);
+      return 0;
+    }
+    int error = status_of_handle(file, st);
+    CloseHandle(file);
+    return error;
+  }
+
+  int read_link(const std::string&, std::string&) override { return EINVAL; }
+
+  int open_to_read(const std::string& path, Handle& file, FileStatus& st) override {
+    HANDLE opened = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    if (int error = status_of_handle(opened, st)) {
+      CloseHandle(opened);
+      return error;
+    }
+    file = reinterpret_cast<Handle>(opened);
+    return 0;
+  }
+
+  int read(Handle file, char* buffer, size_t size, size_t& got) override {
+    DWORD n = 0;
+    bool done = ReadFile(handle_of(file), buffer, DWORD(size < 0x10000 ? size : 0x10000), &n, nullptr);
+    got = done ? n : 0;
+    return done || GetLastError() == ERROR_BROKEN_PIPE ? 0 : errno_of(GetLastError());
+  }
+
+  int create(const std::string& path, Handle& file) override {
+    HANDLE created = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    file = reinterpret_cast<Handle>(created);
+    return 0;
+  }
+
+  // The new file is writable, as the old one was (a read-only one is never replaced).
+  int set_mode(Handle, uint32_t) override { return 0; }
+  int set_owner(Handle, uint32_t, uint32_t) override { return 0; }
+
+  int write(Handle file, const char* data, size_t size) override {
+    while (size > 0) {
+      DWORD written = 0;
+      DWORD part = DWORD(size < 0x100000 ? size : 0x100000);
+      if (!WriteFile(handle_of(file), data, part, &written, nullptr)) return errno_of(GetLastError());
+      if (written == 0) return ENOSPC;
+      data += written;
+      size -= written;
+    }
+    return 0;
+  }
+
+  int sync(Handle file) override { return error_unless(FlushFileBuffers(handle_of(file))); }
+
+  int close(Handle file) override { return error_unless(CloseHandle(handle_of(file))); }
+
+  // The read-only attribute is checked by name: not every file system refuses to replace such a file.
+  int may_write(const std::string& path) override {
+    std::wstring name = wide(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return errno_of(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    CloseHandle(file);
+    return 0;
+  }
+
+  int rename(const std::string& from, const std::string& to) override {
+    return error_unless(MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+
+  int link(const std::string& from, const std::string& to) override {
+    return error_unless(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
+  }
+
+  int remove(const std::string& path) override { return error_unless(DeleteFileW(wide(path).c_str())); }
+
+  // MOVEFILE_WRITE_THROUGH has made the rename durable before it returned.
+  int sync_folder(const std::string&) override { return 0; }
+
+  uint32_t new_file_mode() override { return 0666; }
+
+  // The lock is a file of the user's temporary folder, named after the folder's full path, so that the
+  // register's folder holds no file of the program's own beside the register. The system drops the lock
+  // with the process; the empty file that stays blocks nothing.
+  int lock(const std::string& folder) override {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
+    if (n == 0 || n >= std::size(temp)) return errno_of(GetLastError());
+    std::wstring name = std::wstring(temp, n) + L"qingtong-" + tag_of(wide(folder)) + L".lock";
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    OVERLAPPED whole{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+      return 0;  // kept open: the lock lasts as long as the process
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errno_of(error);
+  }
+};
+
+}  // namespace
+
+FileSystem& platform_file_system() {
+  static WindowsFileSystem calls;
+  return calls;
+}

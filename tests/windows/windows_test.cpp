@@ -1,0 +1,234 @@
+// What only the Windows program does, under Wine: its console (characters, colours, clearing, the key
+// wait, Ctrl-C), its files' CR LF line ends, a read-only store file, the lock, and registers that move
+// between it and the Linux program unchanged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// Wine's console draws a line's trailing blanks as an erase and a cursor move, so no marker ends in one.
+constexpr char kPrompt[] = "请输入您的选择:";
+constexpr char kPressKeyLine[] = "按任意键继续！";
+constexpr char kOriginalColors[] = "\x1b[m";  // how Wine shows the console's own colours, white on black
+constexpr char kMenuColors[] = "\x1b[97m\x1b[104m";  // 0x9F: bright white on light blue
+constexpr char kHelpBackground[] = "\x1b[45m";       // 0x57: white on purple
+constexpr char kCursorHome[] = "\x1b[H";
+
+// A program that ends on Ctrl-C without handling it ends with STATUS_CONTROL_C_EXIT, 0xC000013A, whose
+// low byte Wine gives as the exit code.
+constexpr int kControlCExit = 0x3a;
+
+const std::string kUnsorted = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
+                              record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kSorted = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
+                            record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
+
+std::string raw_file(const TempDir& dir, const char* name) {
+  std::ifstream file(dir.file(name), std::ios::binary);
+  EXPECT_TRUE(file.good()) << name << " is missing";
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+// Wine's console takes the terminal into raw mode only some time after the first screen, at times
+// seconds after it; keys that came before would pass the line discipline (Enter as LF, which the console
+// takes for Ctrl-J). So the terminal starts in the mode Wine gives it, signals kept.
+void raw_terminal() {
+  termios mode{};
+  tcgetattr(STDIN_FILENO, &mode);
+  mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  mode.c_iflag &= ~(ICRNL | IXON);
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+}
+
+// The program on Wine's console, on a pseudo-terminal.
+class ConsoleSession : public PtySession {
+ public:
+  explicit ConsoleSession(const TempDir& dir) : PtySession(dir, {}, raw_terminal) {}
+};
+
+// Runs the Linux program instead of the Windows one for as long as it lives.
+class LinuxProgram {
+ public:
+  LinuxProgram() : exe_(std::getenv("QINGTONG_WINDOWS_PROGRAM")) { unsetenv("QINGTONG_WINDOWS_PROGRAM"); }
+  ~LinuxProgram() { setenv("QINGTONG_WINDOWS_PROGRAM", exe_.c_str(), 1); }
+
+ private:
+  std::string exe_;
+};
+
+TEST(WindowsConsole, ShowsTheMenuInItsColoursClearsAndTakesOneKeyWithoutEnter) {
+  ASSERT_TRUE(testing_windows_program());
+  TempDir dir;
+  ConsoleSession pty(dir);
+  std::string menu = pty.read_until(kPrompt);
+  EXPECT_NE(menu.find("欢迎使用青桐名册登记平台"), std::string::npos) << menu;
+  EXPECT_NE(menu.find(kMenuColors), std::string::npos) << menu;
+
+  pty.send("1\r");
+  std::string help = pty.read_until(kPressKeyLine);
+  EXPECT_NE(help.find(kHelpBackground), std::string::npos) << help;
+  EXPECT_NE(help.find(kCursorHome), std::string::npos) << help;
+  EXPECT_NE(help.find("欢迎进入青桐名册登记平台!"), std::string::npos) << help;
+
+  pty.send("x");  // one key, no Enter: the menu comes again, and the key is neither echoed nor typed
+  std::string again = pty.read_until(kPrompt);
+  EXPECT_NE(again.find("欢迎使用青桐名册登记平台"), std::string::npos) << again;
+  EXPECT_EQ(again.find('x'), std::string::npos) << again;
+
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  // The colours given back at a normal end are not checked here: Wine's console draws asynchronously and
+  // may end with the program before it draws them (Ctrl-C, below, is drawn).
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt"}));
+}
+
+TEST(WindowsConsole, CtrlCAtAReadOrAtTheKeyWaitGivesTheColoursBackAndEnds) {
+  for (bool at_key_wait : {false, true}) {
+    SCOPED_TRACE(at_key_wait ? "at the key wait" : "at a read");
+    TempDir dir;
+    ConsoleSession pty(dir);
+    pty.read_until(kPrompt);
+    termios before = pty.mode();
+    if (at_key_wait) {
+      pty.send("9\r");
+      pty.read_until(kPressKeyLine);
+    }
+    pty.send("\x03");
+    pty.read_until(kOriginalColors);
+    int status = pty.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kControlCExit) << "wait status " << status;
+    termios now = pty.mode();
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+  }
+}
+
+// Ctrl-C asks the run to end, as the way-out signals do on Linux: the delete screen leaves the way it does
+// at the end of input, saving what it deleted, and the snapshot is written before the end.
+TEST(WindowsConsole, CtrlCSavesWhatTheTableHoldsBeforeTheEnd) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  ConsoleSession pty(dir);
+  pty.read_until(kPrompt);
+  pty.send("4\r");
+  pty.read_until("1-2：");
+  pty.send("1\r");
+  pty.read_until("学号：");
+  pty.send("1002\r");
+  pty.read_until("【Y/N】");
+  pty.send("\x03");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kControlCExit) << "wait status " << status;
+  const std::string left =
+      with_crlf(record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}));
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), left);
+  EXPECT_EQ(raw_file(dir, "newstudk.txt"), left);
+}
+
+TEST(WindowsFiles, TheStoreFileAndTheSnapshotEndTheirLinesInCrLf) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);  // LF, as the Linux program writes it
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+  EXPECT_EQ(raw_file(dir, "newstudk.txt"), with_crlf(kSorted));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+TEST(WindowsFiles, AReadOnlyStoreFileIsNotReplaced) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  chmod(dir.file("xsxxk.txt").c_str(), 0444);  // Wine shows a file without w as FILE_ATTRIBUTE_READONLY
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_NE(
+      r.out.find("\n保存失败：xsxxk.txt 未能写入（没有访问权限），原来的文件保持不变，记录仍在内存中。"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "through the menu");
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    ConsoleSession first(dir);
+    first.read_until(kPrompt);
+    Result second = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, kRefused);
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));  // the lock is kept elsewhere
+    if (killed) {
+      kill(first.pid(), SIGKILL);
+    } else {
+      first.send("0\r");
+      first.read_until(kPressKeyLine);
+      first.send("k");
+    }
+    first.wait();
+    Result next = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+  }
+}
+
+TEST(WindowsFiles, ARegisterMovesBetweenTheLinuxAndTheWindowsProgramWhole) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  // A character that GBK lacks (U+20000) goes in as its GB18030 bytes.
+  const std::string add = "2\n1\n1003 王\xf0\xa0\x80\x80 男 20 2002.4.4 深圳 136 ww@a.cn\n2\n0\n";
+  Result linux_listing;
+  {
+    LinuxProgram linux_program;
+    ASSERT_EQ(run_piped(dir, add).exit_code, 0);
+    linux_listing = run_piped(dir, "6\n0\n");
+  }
+  const std::string linux_file = raw_file(dir, "xsxxk.txt");
+  Result windows_listing = run_piped(dir, "6\n0\n");
+  EXPECT_EQ(windows_listing.out, linux_listing.out);  // loaded whole: no notice, the same rows
+
+  Result sorted = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(sorted.exit_code, 0);
+  const std::string windows_file = raw_file(dir, "xsxxk.txt");
+  EXPECT_EQ(with_crlf(as_lf_file(windows_file, "xsxxk.txt")), windows_file) << "a line ends in LF alone";
+  Result listed_again = run_piped(dir, "6\n0\n");
+  {
+    LinuxProgram linux_program;
+    Result linux_again = run_piped(dir, "6\n0\n");
+    EXPECT_EQ(linux_again.out, listed_again.out);
+    ASSERT_EQ(run_piped(dir, "7\n0\n").exit_code, 0);  // sorted already: the same records, LF again
+  }
+  EXPECT_EQ(with_crlf(raw_file(dir, "xsxxk.txt")), windows_file);
+  EXPECT_NE(linux_file.find("\x95\x32\x82\x36"), std::string::npos);  // U+20000 in GB18030
+}
+
+}  // namespace
