@@ -15,8 +15,7 @@ struct Target {
 };
 
 int find_target(const std::string& name, Target& target) {
-  target.path = resolve_links(name);
-  if (int error = file_system().status(target.path, target.status, false)) return error;
+  if (int error = follow_links(name, target.path, target.status)) return error;
   switch (target.status.kind) {
     case FileStatus::missing: return 0;
     case FileStatus::regular: return file_system().may_write(target.path);
@@ -56,14 +55,25 @@ int write_temp(const std::string& temp, const Target& target, const char* data, 
 
 }  // namespace
 
-std::string resolve_links(const std::string& name) {
-  std::string target = name;
+int follow_links(const std::string& name, std::string& target, FileStatus& status) {
+  target = name;
   for (int hops = 0; hops < kMostLinks; ++hops) {
+    if (int error = file_system().status(target, status, false)) return error;
     std::string next;
-    if (file_system().read_link(target, next) != 0 || next.empty()) break;
+    // Only a link is read: a plain file's status is all a save needs of it.
+    if (status.kind != FileStatus::symbolic_link || file_system().read_link(target, next) != 0 ||
+        next.empty())
+      return 0;
     if (next[0] != '/') next.insert(0, target, 0, target.rfind('/') + 1);  // relative to the link's folder
     target = std::move(next);
   }
+  return 0;
+}
+
+std::string resolve_links(const std::string& name) {
+  std::string target;
+  FileStatus status;
+  follow_links(name, target, status);
   return target;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "store/file_system.h"
+
 // Errors of the store's own, beside the system's errno values.
 constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket or a folder
 constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
@@ -15,6 +17,10 @@ struct Replaced {
   int folder_error = 0;  // the file was replaced, but its folder could not be synced
   explicit operator bool() const { return error == 0; }
 };
+
+// Where `name` leads once its symbolic links are followed, and the status of what is there (itself a link
+// when one cannot be read, or too many follow each other). Returns 0 or the error of a status.
+int follow_links(const std::string& name, std::string& target, FileStatus& status);
 
 // Where `name` leads once its symbolic links are followed.
 std::string resolve_links(const std::string& name);

@@ -160,8 +160,9 @@ const std::string& file_text(int count) {
 
 // The bits that no copy of the register may go beyond: those of the store file, when there is one.
 uint32_t store_mode() {
+  std::string real;
   FileStatus status;
-  bool found = file_system().status(resolve_links(kStoreFile), status, false) == 0;
+  bool found = follow_links(kStoreFile, real, status) == 0;
   return found && status.kind == FileStatus::regular ? status.mode : 07777;
 }
 

@@ -92,7 +92,6 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     bool replaced;  // the file holds the new table, which then counts as in step
   } cases[] = {
       {FileSystem::status_step, EIO, failed("读写出错"), false},
-      {FileSystem::read_link_step, EIO, "", true},  // no link to follow: the name itself is saved
       {FileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
       {FileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
       {FileSystem::create_step, EROFS, failed("文件系统只读"), false},
@@ -117,6 +116,19 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     EXPECT_EQ(store_in_sync(), c.replaced);
     finish();
   }
+}
+
+// A link that cannot be read is no file to replace: the link is kept, and so is what it leads to.
+TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
+  start();
+  ASSERT_EQ(rename("xsxxk.txt", "real.txt"), 0);
+  ASSERT_EQ(symlink("real.txt", "xsxxk.txt"), 0);
+  FaultyFileSystem faults(FileSystem::read_link_step, EIO);
+  EXPECT_EQ(save_and_show(), failed("同名的不是普通文件"));
+  EXPECT_TRUE(faults.failed());
+  EXPECT_EQ(read("real.txt"), kOld);
+  EXPECT_FALSE(store_in_sync());
+  finish();
 }
 
 // A temporary file left by a run that was killed goes first; when it cannot go, nothing is replaced.
