@@ -53,7 +53,7 @@ void append_head(std::string& csv) {
 int export_csv(bool bom) {
   Load load = load_records(s, STORE_CAPACITY);
   if (!load.usable()) {
-    out_error(refusal(load).c_str());
+    tell_refusal(load);
     return 1;
   }
   std::string csv;
@@ -65,8 +65,6 @@ int export_csv(bool bom) {
     return 1;
   }
   if (load.status == Load::whole) return 0;
-  char line[512];
-  std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
-  out_error(line);
+  out_errorf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
   return 1;
 }

@@ -166,7 +166,7 @@ bool to_records(const std::string& text, const std::string& name, std::vector<St
 bool lock_for_import() {
   Lock lock = lock_store();
   if (lock.status == Lock::taken) out_error(kRunning);
-  if (lock.status == Lock::impossible) out_error(refusal(lock).c_str());
+  if (lock.status == Lock::impossible) tell_refusal(lock);
   return lock.status == Lock::held;
 }
 
@@ -196,7 +196,7 @@ int import_csv(const char* name) {
   if (!lock_for_import()) return 1;
   Load load = READ();
   if (!load.usable()) {
-    out_error(refusal(load).c_str());
+    tell_refusal(load);
     return 1;
   }
   if (load.status != Load::whole) {

@@ -1,7 +1,6 @@
 #include "app/load_report.h"
 
-#include <cstdio>
-
+#include "console/terminal.h"
 #include "ops/notice.h"
 
 namespace {
@@ -24,18 +23,16 @@ const char* why_not_whole(const Load& load) {
   }
 }
 
-std::string refusal(const Load& load) {
-  char line[256];
+void tell_refusal(const Load& load) {
   if (load.status == Load::not_regular)
-    std::snprintf(line, sizeof line, kNotRegular, kStoreFile);
+    out_errorf(kNotRegular, kStoreFile);
   else
-    std::snprintf(line, sizeof line, kUnreadable, kStoreFile, why_failed(load.error));
-  return line;
+    out_errorf(kUnreadable, kStoreFile, why_failed(load.error));
 }
 
-std::string refusal(const Lock& lock) {
-  if (lock.status == Lock::taken) return kAlreadyRunning;
-  char line[256];
-  std::snprintf(line, sizeof line, kCannotLock, why_failed(lock.error));
-  return line;
+void tell_refusal(const Lock& lock) {
+  if (lock.status == Lock::taken)
+    out_error(kAlreadyRunning);
+  else
+    out_errorf(kCannotLock, why_failed(lock.error));
 }

@@ -13,7 +13,7 @@ int run(int argc, char** argv) {
   if (argc > 1) return run_command_line(argc - 1, argv + 1);
   Lock lock = lock_store();
   if (lock.status != Lock::held) {
-    out_error(refusal(lock).c_str());
+    tell_refusal(lock);
     return 1;
   }
   return run_session();

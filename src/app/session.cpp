@@ -58,17 +58,13 @@ constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
 
 // Each notice about the file's load on a screen of its own, before the first menu.
 void tell_load(const Load& load) {
-  char line[512];
   if (load.utf8) {
-    std::snprintf(line, sizeof line, kReadAsUtf8, kStoreFile, store_backup_name().c_str());
     clear_screen();
-    tell(line);
+    tellf(kReadAsUtf8, kStoreFile, store_backup_name().c_str());
   }
   if (load.status != Load::whole) {
-    std::snprintf(line, sizeof line, kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
-                  store_backup_name().c_str());
     clear_screen();
-    tell(line);
+    tellf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count, store_backup_name().c_str());
   }
 }
 
@@ -76,10 +72,8 @@ void tell_load(const Load& load) {
 void tell_if_window_too_small() {
   int columns, lines;
   if (!window_size(columns, lines) || (columns >= kScreenColumns && lines >= kScreenLines)) return;
-  char line[256];
-  std::snprintf(line, sizeof line, kWindowTooSmall, kScreenColumns, kScreenLines, columns, lines);
   clear_screen();
-  tell(line);
+  tellf(kWindowTooSmall, kScreenColumns, kScreenLines, columns, lines);
 }
 
 // Writes the snapshot, and the table when its last save failed; at a terminal the user may try again
@@ -126,7 +120,7 @@ void run(int& choice) {
 int run_session() {
   Load load = READ();
   if (!load.usable()) {
-    out_error(refusal(load).c_str());
+    tell_refusal(load);
     return 1;
   }
   set_colors(0x9F);

@@ -5,7 +5,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -90,19 +89,6 @@ void append_utf8(uint16_t code, std::string& out) {
   }
 }
 
-// Appends the UTF-8 of the CP936 characters of one or two bytes from `at` on, up to `end` or the first
-// that CP936 lacks, and returns where it stopped.
-size_t convert_cp936_run(const unsigned char* bytes, size_t at, size_t end, std::string& out) {
-  while (at < end) {
-    size_t length = gbk_char_length(bytes + at, end - at);
-    uint16_t code = length <= 2 && length <= end - at ? cp936_code(bytes + at, length) : 0;
-    if (code == 0) break;
-    append_utf8(code, out);
-    at += length;
-  }
-  return at;
-}
-
 // True when the GBK character of `size` bytes is one: CP936's for one and two bytes, GB18030's for four.
 bool is_gbk_character(const char* gbk, size_t size) {
   char utf8[8];
@@ -111,9 +97,7 @@ bool is_gbk_character(const char* gbk, size_t size) {
 }
 
 // Appends the conversion of the longest prefix of `size` bytes that `converter` converts whole, in one
-// conversion, and returns its length. CP936 takes every GBK character of one or two bytes that the
-// character-by-character conversion takes, with the same lengths, so only what it stops at needs a closer
-// look.
+// conversion, and returns its length.
 size_t convert_run(Converter& converter, const char* from, size_t size, std::string& out) {
   iconv_t cd = converter.get();
   char* in = const_cast<char*>(from);
@@ -167,12 +151,6 @@ bool may_go_on(Encoding from, const unsigned char* p, size_t size) {
     if (!goes_on) return false;
   }
   return true;
-}
-
-// The end of the characters from `at` on that begin with a byte from 0x80 on; ASCII passes as it is.
-size_t end_of_non_ascii(const unsigned char* bytes, size_t at, size_t size) {
-  while (at < size && bytes[at] >= 0x80) at += std::min(gbk_char_length(bytes + at, size - at), size - at);
-  return at;
 }
 
 // The locale name that LC_CTYPE takes from the environment, as setlocale looks it up.
@@ -232,19 +210,21 @@ void to_utf8(const char* gbk, size_t size, std::string& out) {
     size_t ascii = at;
     while (ascii < size && bytes[ascii] < 0x80) ++ascii;
     out.append(gbk + at, ascii - at);
-    size_t end = end_of_non_ascii(bytes, ascii, size);
-    at = convert_cp936_run(bytes, ascii, end, out);
-    if (at == end) continue;
-    // A sequence that CP936 has no character for: a four-byte GB18030 one, or no character at all.
+    if ((at = ascii) == size) break;
+    // One character: CP936's of one or two bytes, a four-byte GB18030 one, or a byte that starts none.
     size_t length = gbk_char_length(bytes + at, size - at);
-    size_t converted =
-        length == 4 && length <= size - at ? convert_one(gb18030_to_utf8, gbk + at, length, utf8) : 0;
-    if (converted == 0) {
+    uint16_t code = length <= 2 && length <= size - at ? cp936_code(bytes + at, length) : 0;
+    size_t converted = code == 0 && length == 4 && length <= size - at
+                           ? convert_one(gb18030_to_utf8, gbk + at, length, utf8)
+                           : 0;
+    if (code != 0) {
+      append_utf8(code, out);
+    } else if (converted != 0) {
+      out.append(utf8, converted);
+    } else {
       out += '?';
-      ++at;
-      continue;
+      length = 1;
     }
-    out.append(utf8, converted);
     at += length;
   }
 }

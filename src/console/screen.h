@@ -1,5 +1,6 @@
-// The text gathered for the screen and not yet written: shared by the platform's terminal code, which
-// writes it when the program is about to wait, and the output that every platform has alike.
+// What the platform's terminal code shares with the output that every platform has alike: the text
+// gathered for the screen and not yet written, which the platform writes when the program is about to
+// wait, and the line written last.
 #pragma once
 
 #include <string>
@@ -11,3 +12,6 @@ std::string& pending_screen();
 // program was stopped and continued, say): the line that the program waits at.
 void remember_last_line(std::string_view written);
 std::string_view last_line_shown();
+
+// True when the environment variable `name` is set and not empty (NO_COLOR, say).
+bool env_set(const char* name);

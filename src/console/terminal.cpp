@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/encoding.h"
 #include "console/screen.h"
@@ -44,6 +45,11 @@ void remember_last_line(std::string_view written) {
 }
 
 std::string_view last_line_shown() { return {last_line, last_line_size}; }
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
 
 void out_errorv(const char* format, va_list arguments) {
   char line[1024];

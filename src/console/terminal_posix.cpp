@@ -59,12 +59,15 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
+void give_mode_back() {
+  if (!mode_changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &original_mode);
+  mode_changed = 0;
+}
+
 // Safe in a signal handler: only system calls on data that is set before the handler can run.
 void restore_terminal() {
-  if (mode_changed) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &original_mode);
-    mode_changed = 0;
-  }
+  give_mode_back();
   if (colors_changed) {
     write_all(STDOUT_FILENO, kOwnColors, sizeof kOwnColors - 1);
     colors_changed = 0;
@@ -92,12 +95,6 @@ void take_mode(Mode mode) {
   }
   mode_changed = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &wanted);
-}
-
-void give_mode_back() {
-  if (!mode_changed) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &original_mode);
-  mode_changed = 0;
 }
 
 // After a stop: the mode the wait needs, the colours, and the line that the program waits at, so that
@@ -190,11 +187,6 @@ bool wait_for_input(Mode mode) {
 
 // A read that comes back for want of input: interrupted, or on an input left non-blocking.
 bool read_again(ssize_t n) { return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK); }
-
-bool env_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
 
 // Waits up to a moment for the next byte of a key press that has begun.
 bool next_key_byte(unsigned char& c) {

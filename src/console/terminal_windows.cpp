@@ -98,9 +98,13 @@ void color_console(WORD colours) {
   FillConsoleOutputAttribute(screen_out.handle, colours, cells, COORD{0, 0}, &done);
 }
 
+void give_mode_back() {
+  if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
+}
+
 // Safe from the console's control thread: only console calls on what was set before it can run.
 void restore_console() {
-  if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
+  give_mode_back();
   if (InterlockedExchange(&colors_changed, 0)) color_console(original_colors);
 }
 
@@ -127,11 +131,6 @@ BOOL WINAPI on_control(DWORD event) {
 }
 
 bool ending() { return way_out != 0; }
-
-bool env_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
 
 // A modifier alone is no key press, as for _getch.
 bool is_modifier(WORD key) {
@@ -284,7 +283,7 @@ void wait_key() {
     const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
     if (key.bKeyDown && !is_modifier(key.wVirtualKeyCode)) break;
   }
-  if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
+  give_mode_back();
 }
 
 bool typing_at_terminal() { return in.console; }

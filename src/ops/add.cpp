@@ -1,7 +1,10 @@
+#include <iterator>
+
 #include "console/read.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "ops/screens.h"
+#include "store/record.h"
 
 namespace {
 
@@ -10,14 +13,10 @@ constexpr char kStarSide[] = "     *                          *\n";
 constexpr char kAskCount[] = "     *     请输入添加个数n:     *\n";
 constexpr const char* kCountBox[] = {kStars, kStarSide, kStarSide, kAskCount, kStarSide, kStarSide, kStars};
 
-constexpr char kNumber[] = "学号：";
-constexpr char kName[] = "名字：";
-constexpr char kSex[] = "性别：";
-constexpr char kAge[] = "年龄：";
-constexpr char kBirth[] = "出生日期：";
-constexpr char kAddr[] = "地址：";
-constexpr char kTel[] = "电话号码：";
-constexpr char kMail[] = "mail：";
+// The prompts of the record's eight fields, in their order.
+constexpr const char* kFieldPrompts[] = {"学号：",     "名字：", "性别：",     "年龄：",
+                                         "出生日期：", "地址：", "电话号码：", "mail："};
+static_assert(std::size(kFieldPrompts) == std::size(kFields));
 
 constexpr char kNextGroup[] = "\n\n  前一组值已输入完毕，请接着输入下一组值！\n";
 constexpr char kTableFull[] = "\n登记表已满（最多 40 条记录），不能再添加。";
@@ -36,10 +35,9 @@ void show_box(std::span<const char* const> lines) {
 
 // Reads the eight fields straight into r; false when the input ends first.
 bool read_record(Student& r) {
-  return ask_number(kNumber, r.num) && ask_field(kName, r.name, sizeof r.name) &&
-         ask_field(kSex, r.sex, sizeof r.sex) && ask_number(kAge, r.age) &&
-         ask_field(kBirth, r.birth, sizeof r.birth) && ask_field(kAddr, r.addr, sizeof r.addr) &&
-         ask_field(kTel, r.tel, sizeof r.tel) && ask_field(kMail, r.mail, sizeof r.mail);
+  for (size_t i = 0; i < std::size(kFields); ++i)
+    if (!ask_record_field(kFieldPrompts[i], kFields[i], r)) return false;
+  return true;
 }
 
 }  // namespace

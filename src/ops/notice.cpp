@@ -1,6 +1,7 @@
 #include "ops/notice.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 
 #include "console/read.h"
@@ -19,7 +20,9 @@ constexpr char kNotCharacters[] = "注意：其中有不是字符的字节，已
 constexpr char kCutAndNotCharacters[] =
     "注意：此项最多 %zu 个字节，且其中有不是字符的字节（已换成“?”），只保存了“%s”。\n";
 
-const char* reason(int error) {
+}  // namespace
+
+const char* why_failed(int error) {
   switch (error) {
     case kNotRegularFile: return "同名的不是普通文件";
     case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
@@ -38,17 +41,14 @@ const char* reason(int error) {
   }
 }
 
+namespace {
+
 // A save that replaced its file but could not sync the folder is a save, with a warning.
 void tell_if_not_durable(const char* file, Saved saved) {
-  if (!saved.folder_error) return;
-  char line[256];
-  std::snprintf(line, sizeof line, kNotDurable, file, reason(saved.folder_error));
-  tell(line);
+  if (saved.folder_error) tellf(kNotDurable, file, why_failed(saved.folder_error));
 }
 
 }  // namespace
-
-const char* why_failed(int error) { return reason(error); }
 
 bool ask_field(const char* prompt, char* dst, size_t room) {
   out(prompt);
@@ -64,6 +64,11 @@ bool ask_field(const char* prompt, char* dst, size_t room) {
   return true;
 }
 
+bool ask_record_field(const char* prompt, const Field& field, Student& r) {
+  return field.is_number() ? ask_number(prompt, field.number(r))
+                           : ask_field(prompt, field.text(r), field.room);
+}
+
 void press_any_key() {
   out(kPressAnyKey);
   wait_key();
@@ -74,13 +79,20 @@ void tell(const char* line) {
   press_any_key();
 }
 
+void tellf(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  tell(line);
+}
+
 bool save_table(int count) {
   Saved saved = SAVE(count);
   tell_if_not_durable(kStoreFile, saved);
   if (saved) return true;
-  char line[256];
-  std::snprintf(line, sizeof line, kSaveFailed, reason(saved.error));
-  tell(line);
+  tellf(kSaveFailed, why_failed(saved.error));
   return false;
 }
 
@@ -89,10 +101,6 @@ bool write_snapshot() {
   bool store_saved = store_in_sync() || save_table(N);
   Saved written = WRITE();
   tell_if_not_durable(kSnapshotFile, written);
-  if (!written) {
-    char line[256];
-    std::snprintf(line, sizeof line, kSnapshotFailed, reason(written.error));
-    tell(line);
-  }
+  if (!written) tellf(kSnapshotFailed, why_failed(written.error));
   return store_saved && bool(written);
 }

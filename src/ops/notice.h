@@ -4,15 +4,23 @@
 
 #include <cstddef>
 
+#include "console/terminal.h"
+#include "store/record.h"
+
 // "按任意键继续！" and the wait for a key.
 void press_any_key();
 
 // One line of notice for the user, kept on screen until a key is pressed.
 void tell(const char* line);
+// The same, printf-style, of at most 511 bytes.
+[[gnu::format(QINGTONG_PRINTF, 1, 2)]] void tellf(const char* format, ...);
 
 // Shows `prompt` and reads a value into a field of `room` bytes; when it is cut to the room or has bytes
 // that are no character, one line right after it says what was kept. False at the end of input.
 bool ask_field(const char* prompt, char* dst, size_t room);
+
+// Shows `prompt` and reads `field` of r: a number, or a text as ask_field reads it.
+bool ask_record_field(const char* prompt, const Field& field, Student& r);
 
 // Why a save or a load failed, from its error, in the words of the notices.
 const char* why_failed(int error);

@@ -87,8 +87,7 @@ void show_whom_menu() {
 bool read_change(Student& r, int choice) {
   const char* prompt = kChangePrompts[choice - 1];
   const Field& field = kFields[kFirstChangedField + choice - 1];
-  return field.is_number() ? ask_number(prompt, field.number(r))
-                           : ask_field(prompt, field.text(r), field.room);
+  return ask_record_field(prompt, field, r);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.

@@ -72,8 +72,9 @@ class FileSystem {
   virtual int sync_folder(const std::string& path) = 0;
   // The permission bits that a new file gets by default (what the user's umask leaves of 0666).
   virtual uint32_t new_file_mode() = 0;
-  // Holds a lock on the folder `folder` until the process ends; EWOULDBLOCK when another process holds it.
-  virtual int lock(const std::string& folder) = 0;
+  // Holds a lock on the folder that holds `path` until the process ends; EWOULDBLOCK when another process
+  // holds it.
+  virtual int lock(const std::string& path) = 0;
 };
 
 // The calls in use: the platform's own unless a test has put others in their place.

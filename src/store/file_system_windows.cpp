@@ -68,11 +68,13 @@ int status_of_handle(HANDLE file, FileStatus& st) {
   return 0;
 }
 
-// A file-name-safe tag of a folder's full path, the same for every spelling of it that differs in case.
-std::wstring tag_of(const std::wstring& folder) {
+// A file-name-safe tag of the full path of the folder that holds `file`, the same for every spelling of it
+// that differs in case.
+std::wstring folder_tag_of(const std::wstring& file) {
   wchar_t full[MAX_PATH * 4];
-  DWORD n = GetFullPathNameW(folder.c_str(), DWORD(std::size(full)), full, nullptr);
-  std::wstring path = n > 0 && n < std::size(full) ? std::wstring(full, n) : folder;
+  wchar_t* name = nullptr;
+  DWORD n = GetFullPathNameW(file.c_str(), DWORD(std::size(full)), full, &name);
+  std::wstring path = n > 0 && n < std::size(full) ? std::wstring(full, name ? name - full : n) : file;
   while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   std::wstring lower(path.size(), L'\0');
   if (!LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.data(), int(path.size()), lower.data(),
@@ -188,11 +190,11 @@ class WindowsFileSystem final : public FileSystem {
   // The lock is a file of the user's temporary folder, named after the folder's full path, so that the
   // register's folder holds no file of the program's own beside the register. The system drops the lock
   // with the process; the empty file that stays blocks nothing.
-  int lock(const std::string& folder) override {
+  int lock(const std::string& path) override {
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
     if (n == 0 || n >= std::size(temp)) return errno_of(GetLastError());
-    std::wstring name = std::wstring(temp, n) + L"qingtong-" + tag_of(wide(folder)) + L".lock";
+    std::wstring name = std::wstring(temp, n) + L"qingtong-" + folder_tag_of(wide(path)) + L".lock";
     HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());

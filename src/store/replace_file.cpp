@@ -118,29 +118,33 @@ std::string numbered_backup(const std::string& target, int number) {
   return backup;
 }
 
+// The number of the first backup name from `number` on that no file has; kMostBackups when all are taken.
+int first_free_backup(const std::string& target, int number) {
+  while (number < kMostBackups && name_taken(numbered_backup(target, number))) ++number;
+  return number;
+}
+
 }  // namespace
 
 std::string backup_name(const std::string& name) {
   std::string target = resolve_links(name);
-  for (int number = 1; number < kMostBackups; ++number)
-    if (!name_taken(numbered_backup(target, number))) return numbered_backup(target, number);
-  return numbered_backup(target, kMostBackups);
+  return numbered_backup(target, first_free_backup(target, 1));
 }
 
 Replaced keep_backup(const std::string& name) {
-  std::string target = resolve_links(name);
-  for (int number = 1; number < kMostBackups; ++number) {
+  std::string target;
+  FileStatus original;
+  if (int error = follow_links(name, target, original)) return {error};
+  for (int number = first_free_backup(target, 1); number < kMostBackups;
+       number = first_free_backup(target, number + 1)) {
     std::string backup = numbered_backup(target, number);
-    if (name_taken(backup)) continue;
     // A second name for the old file costs nothing and keeps all it has; a copy is the way where links are
     // not allowed, with the bits of the original, so that it is readable by no one more.
     int error = file_system().link(target, backup);
     if (error == 0) return {0, file_system().sync_folder(backup)};
-    if (error == EEXIST) continue;
-    FileStatus original;
+    if (error == EEXIST) continue;  // taken since it was looked at
     std::string content;
-    if ((error = file_system().status(target, original, false)) || (error = read_whole(target, content)))
-      return {error};
+    if ((error = read_whole(target, content))) return {error};
     return replace_file(backup, content.data(), content.size(), original.mode);
   }
   return {EEXIST};

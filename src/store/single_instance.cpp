@@ -7,9 +7,7 @@
 #include "store/store_file.h"
 
 Lock lock_store() {
-  std::string real = resolve_links(kStoreFile);
-  size_t slash = real.rfind('/');
-  int error = file_system().lock(slash == std::string::npos ? "." : real.substr(0, slash + 1));
+  int error = file_system().lock(resolve_links(kStoreFile));
   if (error == 0) return {};
   if (error == EWOULDBLOCK) return {Lock::taken};
   return {Lock::impossible, error};

@@ -59,7 +59,7 @@ class FaultyFileSystem final : public FileSystem {
     return fails(sync_folder_step) ? error_ : real().sync_folder(path);
   }
   uint32_t new_file_mode() override { return real().new_file_mode(); }
-  int lock(const std::string& folder) override { return fails(lock_step) ? error_ : real().lock(folder); }
+  int lock(const std::string& path) override { return fails(lock_step) ? error_ : real().lock(path); }
 
  private:
   static FileSystem& real() { return platform_file_system(); }
