@@ -86,12 +86,6 @@ TEST(Fault, AFolderThatCannotBeWrittenFailsEverySaveAndKeepsTheTable) {
 }
 
 // A write that fails part-way, as on a disk that fills: the new table is larger than the file size limit.
-void limit_file_size(rlim_t bytes) {
-  rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, SIG_IGN);
-}
-
 TEST(Fault, AWriteCutShortFailsTheSaveAndKeepsTheTable) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);

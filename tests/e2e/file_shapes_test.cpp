@@ -175,10 +175,7 @@ TEST(FileShapes, AStoreFileChangedFromOutsideIsKeptBeforeItIsRewritten) {
   pty.read_until(kPressKeyShown);
   pty.send("k");
   pty.read_until(kMenuPrompt);
-  pty.send("0\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  pty.wait();
+  pty.leave();
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi);
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);  // the table holds one record: the count is the program's
 }

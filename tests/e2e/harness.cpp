@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -468,6 +469,13 @@ termios PtySession::mode_as_found() const {
   return found;
 }
 
+int PtySession::leave() {
+  send("0\n");
+  read_until(kPressKeyShown);
+  send("k");
+  return wait();
+}
+
 int PtySession::wait(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int status = 0;
@@ -536,4 +544,10 @@ bool can_become_nobody() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void limit_file_size(size_t bytes) {
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_IGN);
 }

@@ -118,6 +118,8 @@ class PtySession {
   termios mode_as_found() const;
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 60000);
+  // From the main menu's prompt: types 0, answers the key wait that follows, and waits for the end.
+  int leave();
   pid_t pid() const { return pid_; }
 
  private:
@@ -137,6 +139,10 @@ pid_t start_piped(const TempDir& dir, std::string_view input, const std::vector<
 
 // The user nobody, as whom a test runs the program where root would pass every permission bit.
 constexpr uid_t kNobody = 65534;
+// Called in the child (in_child): a write that would make a file larger than `bytes` fails part-way, as
+// on a disk that fills (SIGXFSZ ignored, so that the write reports it).
+void limit_file_size(size_t bytes);
+
 // Called in the child (in_child): the program then runs as nobody.
 void become_nobody();
 // False where the tests cannot run the program as another user (say so and skip).

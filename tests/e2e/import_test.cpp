@@ -186,10 +186,7 @@ TEST(Import, IsRefusedWhileTheProgramRunsInTheFolder) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "qingtong：青桐名册登记平台正在此目录中运行，请先退出它，再导入。\n");
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
-  running.send("0\n");
-  running.read_until(kPressKeyShown);
-  running.send("k");
-  EXPECT_EQ(running.wait(), 0);
+  EXPECT_EQ(running.leave(), 0);
 }
 
 }  // namespace

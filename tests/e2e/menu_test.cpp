@@ -115,12 +115,8 @@ namespace {
 TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
   TempDir dir;
   dir.write("xsxxk.txt", kThree);
-  rlim_t limit = kThree.size() + 10;
-  Result r = run_piped(dir, "2\n1\n1004 赵六 男 20 2002.4.4 深圳 136 zl@a.cn\n2\n0\n", {}, [limit] {
-    rlimit size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &size);
-    signal(SIGXFSZ, SIG_IGN);
-  });
+  Result r = run_piped(dir, "2\n1\n1004 赵六 男 20 2002.4.4 深圳 136 zl@a.cn\n2\n0\n", {},
+                       [] { limit_file_size(kThree.size() + 10); });
   EXPECT_EQ(r.exit_code, 1);  // not everything is on disk
   const std::string failed =
       "\n保存失败：xsxxk.txt 未能写入（文件超出大小限制），原来的文件保持不变，记录仍在内存中。" + kPressKey;
@@ -156,10 +152,7 @@ TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   EXPECT_EQ(listing.find(" 140 "), std::string::npos) << listing;
   pty.send("k");
   pty.read_until(kMenuPrompt);
-  pty.send("0\n");
-  pty.read_until("按任意键继续！");
-  pty.send("k");
-  pty.wait();
+  pty.leave();
   EXPECT_EQ(dir.read("newstudk.txt"), record({100, "李四", "女", 19, "b", "a", "t", "m"}));
 }
 

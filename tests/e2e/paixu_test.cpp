@@ -80,10 +80,7 @@ TEST(PaixuOnTerminal, SetsItsColoursAndLeavesTheScreenToTheListing) {
                 on_terminal(kListHead + kQianRow + kZhaoRow + kPressKey));
   pty.send("x");
   pty.read_until(kMenuPrompt);
-  pty.send("0\n");
-  pty.read_until("按任意键继续！");
-  pty.send("x");
-  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(pty.leave(), 0);
 }
 
 }  // namespace

@@ -123,10 +123,7 @@ TEST(Signals, SignalsIgnoredAtTheStartStayIgnored) {
   kill(pty.pid(), SIGHUP);
   kill(pty.pid(), SIGINT);
   pty.send("\x03");
-  pty.send("0\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(pty.leave(), 0);
 }
 
 // A file-size limit fails the save with its line, as a full disk does, instead of ending the program.
@@ -227,10 +224,7 @@ TEST(Signals, StoppedAndContinuedTheProgramGivesTheTerminalBackAndTakesItAgain) 
     } else {
       EXPECT_NE(pty.mode().c_iflag & IUTF8, 0u);
     }
-    pty.send("0\n");
-    pty.read_until(kPressKeyShown);
-    pty.send("k");
-    int status = pty.wait();
+    int status = pty.leave();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   }
 }

@@ -73,10 +73,7 @@ TEST(Terminal, KeyWaitWaitsForOneUnechoedKeyAndRestoresTheMode) {
   EXPECT_EQ(after, kClear + on_terminal(kMainMenu));  // the key is not echoed
   termios reading = pty.mode();
   EXPECT_EQ(reading.c_lflag, before.c_lflag);
-  pty.send("0\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  pty.wait();
+  pty.leave();
 }
 
 // One press of an arrow key or of a Chinese character is one key: none of its bytes reaches the next read.
@@ -92,10 +89,7 @@ TEST(Terminal, KeyWaitTakesAllTheBytesOfOneKeyPress) {
     std::string after = pty.read_until(kMenuPrompt);
     EXPECT_EQ(after, kClear + on_terminal(kMainMenu));
     EXPECT_EQ(pty.read_for(200), "") << "a second menu: the key's bytes were read as an answer";
-    pty.send("0\n");
-    pty.read_until(kPressKeyShown);
-    pty.send("k");
-    int status = pty.wait();
+    int status = pty.leave();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 }
@@ -144,10 +138,7 @@ TEST(Terminal, AWindowTooSmallForTheScreensIsToldAtTheStart) {
     std::string menu = pty.read_until(kMenuPrompt);
     EXPECT_TRUE(menu.ends_with(on_terminal(kMainMenu))) << menu;
     EXPECT_EQ(menu.find("注意："), std::string::npos) << menu;
-    pty.send("0\n");
-    pty.read_until(kPressKeyShown);
-    pty.send("k");
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.leave(), 0);
   }
 }
 

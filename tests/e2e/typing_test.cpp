@@ -74,10 +74,7 @@ TEST(Typing, ALineThatEndsInsideACharacterIsTakenAtItsEnter) {
     pty.send("k");
     pty.read_until(kMenuPrompt);  // the '?' that the broken bytes became is no number: the menu again
     pty.read_until(kMenuPrompt);
-    pty.send("0\n");
-    pty.read_until(kPressKeyShown);
-    pty.send("k");
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.leave(), 0);
   }
 }
 
@@ -93,10 +90,7 @@ TEST(Typing, ANonBlockingInputIsWaitedFor) {
   EXPECT_EQ(pty.read_for(200), "");  // the key wait waits too
   pty.send("k");
   pty.read_until(kMenuPrompt);
-  pty.send("0\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(pty.leave(), 0);
   EXPECT_TRUE(dir.exists("newstudk.txt"));
 }
 

@@ -275,10 +275,7 @@ TEST(XiugaiOnTerminal, PurpleScreensAndTheChangeSavedBeforeTheQuestion) {
             "n\r\n" + std::string(kBlue) + kClear + on_terminal(kListHead + kAged20Listed + kPressKey));
   pty.send("x");
   pty.read_until(kMenuPrompt);
-  pty.send("0\n");
-  pty.read_until("按任意键继续！\r\n");
-  pty.send("x");
-  int status = pty.wait();
+  int status = pty.leave();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -292,10 +289,8 @@ TEST(Xiugai, AChangeWhoseSaveFailedIsToldAsNotSaved) {
   TempDir dir;
   const std::string zhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
   dir.write("xsxxk.txt", zhang);
-  Result r = run_piped(dir, "3\n1\n1001\n4\n上海\nn\nn\n0\n", {}, [] {
-    rlimit size{10, 10};  // far less than the record: every save fails
-    setrlimit(RLIMIT_FSIZE, &size);
-  });
+  // Far less than the record: every save fails.
+  Result r = run_piped(dir, "3\n1\n1001\n4\n上海\nn\nn\n0\n", {}, [] { limit_file_size(10); });
   EXPECT_NE(r.out.find("原来的文件保持不变，记录仍在内存中。" + kPressKey +
                        "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)"),
             std::string::npos)
