@@ -68,8 +68,10 @@ void tell_load(const Load& load) {
   }
 }
 
-// The screens keep their shape in a smaller window: its user is told once why they scroll and wrap.
+// A console that can be made large enough is; otherwise the screens keep their shape in a smaller window,
+// and its user is told once why they scroll and wrap.
 void tell_if_window_too_small() {
+  fit_window(kScreenColumns, kScreenLines);
   int columns, lines;
   if (!window_size(columns, lines) || (columns >= kScreenColumns && lines >= kScreenLines)) return;
   clear_screen();

@@ -26,6 +26,10 @@ void end_by_signal_if_asked();
 // The size of the terminal window that the screens show in; false without one (a pipe, TERM=dumb).
 bool window_size(int& columns, int& lines);
 
+// Makes the window at least this large where the terminal lets its size be set (the Windows console, not
+// Windows Terminal), and gives it its old size back at the end; elsewhere it does nothing.
+void fit_window(int columns, int lines);
+
 // The program's arguments in the terminal's encoding, as from_terminal takes them: as given on POSIX; on
 // Windows from the wide command line, so that no character is lost to the ANSI code page.
 char** terminal_arguments(int count, char** arguments);

@@ -249,6 +249,9 @@ bool window_size(int& columns, int& lines) {
   return true;
 }
 
+// A terminal emulator's window is the user's to size.
+void fit_window(int, int) {}
+
 bool flush() {
   std::string& screen = pending_screen();
   remember_last_line(screen);

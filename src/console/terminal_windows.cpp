@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "console/wide.h"
+#include "console/window_rules.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ volatile LONG way_out = 0;       // the control event that asked the run to end,
 HANDLE way_out_event = nullptr;  // set with it, for the waits to see
 HANDLE main_thread = nullptr;    // whose blocking read the event breaks
 bool pending_cr = false;         // a pipe's read ended in CR; its LF may come with the next one
+bool unread_text = false;        // written to the console since the user last typed or pressed a key
+volatile LONG size_changed = 0;
+COORD original_buffer{};  // the console's size at the start, when the program changed it
+SMALL_RECT original_window{};
+
+constexpr char kPressKeyToClose[] = "\n\n按任意键关闭窗口";
+
+bool ending() { return way_out != 0; }
 
 // A console is told apart by its mode: a redirected handle has none.
 Stream stream_of(DWORD which) {
@@ -53,7 +62,11 @@ bool write_bytes(HANDLE handle, const char* data, size_t size) {
   return true;
 }
 
+// Line ends and blanks alone are nothing to read.
+bool has_text(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") != std::wstring::npos; }
+
 bool write_wide(HANDLE handle, const std::wstring& text) {
+  if (has_text(text)) unread_text = true;
   for (size_t at = 0; at < text.size();) {
     DWORD written = 0;
     DWORD part = DWORD(text.size() - at < 8192 ? text.size() - at : 8192);
@@ -102,14 +115,44 @@ void give_mode_back() {
   if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
 }
 
+WindowSize size_of(SMALL_RECT window) {
+  return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
+}
+
+// The console's old size, its window where the cursor is now, so that the last screen stays in sight.
+void give_size_back() {
+  CONSOLE_SCREEN_BUFFER_INFO now;
+  if (!InterlockedExchange(&size_changed, 0) || !GetConsoleScreenBufferInfo(screen_out.handle, &now)) return;
+  WindowSize old = size_of(original_window);
+  SHORT top = now.srWindow.Top;
+  if (top > original_buffer.Y - old.lines) top = SHORT(original_buffer.Y - old.lines);
+  if (top < 0) top = 0;
+  // The window first, since a buffer is never made smaller than its window.
+  SMALL_RECT window{0, top, SHORT(old.columns - 1), SHORT(top + old.lines - 1)};
+  SetConsoleWindowInfo(screen_out.handle, TRUE, &window);
+  SetConsoleScreenBufferSize(screen_out.handle, original_buffer);
+}
+
 // Safe from the console's control thread: only console calls on what was set before it can run.
 void restore_console() {
   give_mode_back();
+  give_size_back();
   if (InterlockedExchange(&colors_changed, 0)) color_console(original_colors);
+}
+
+// A window that closes with the program keeps what it shows last until a key is pressed.
+void wait_if_window_closes() {
+  DWORD ids[2];
+  Closing closing{GetConsoleProcessList(ids, 2), in.console, unread_text, ending()};
+  if (!waits_before_closing(closing)) return;
+  const Stream& console = screen_out.console ? screen_out : errors;
+  write_text(console, kPressKeyToClose, sizeof kPressKeyToClose - 1);
+  wait_key();
 }
 
 void end_of_run() {
   flush();
+  wait_if_window_closes();
   restore_console();
 }
 
@@ -129,8 +172,6 @@ BOOL WINAPI on_control(DWORD event) {
   Sleep(kCloseGraceMs);
   return TRUE;
 }
-
-bool ending() { return way_out != 0; }
 
 // A modifier alone is no key press, as for _getch.
 bool is_modifier(WORD key) {
@@ -205,6 +246,27 @@ void end_by_signal_if_asked() {
   if (!ending()) return;
   end_of_run();
   ExitProcess(STATUS_CONTROL_C_EXIT);  // the end of a program that Ctrl-C ended, as the system gives it
+}
+
+void fit_window(int columns, int lines) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!screen_out.console || !GetConsoleScreenBufferInfo(screen_out.handle, &info)) return;
+  COORD largest = GetLargestConsoleWindowSize(screen_out.handle);
+  ConsoleSize now{size_of(info.srWindow), {info.dwSize.X, info.dwSize.Y}, {largest.X, largest.Y}};
+  ConsoleSize to = fitted(now, {columns, lines});
+  if (to.window == now.window) return;
+  original_buffer = info.dwSize;
+  original_window = info.srWindow;
+  size_changed = 1;
+  // The buffer first, since a window never reaches past it. Where the window cannot be set (Windows
+  // Terminal), all is given back, and the small-window line tells the size.
+  SHORT top = info.srWindow.Top;
+  if (top > to.buffer.lines - to.window.lines) top = SHORT(to.buffer.lines - to.window.lines);
+  SMALL_RECT window{0, top, SHORT(to.window.columns - 1), SHORT(top + to.window.lines - 1)};
+  if (!SetConsoleScreenBufferSize(screen_out.handle,
+                                  COORD{SHORT(to.buffer.columns), SHORT(to.buffer.lines)}) ||
+      !SetConsoleWindowInfo(screen_out.handle, TRUE, &window))
+    give_size_back();
 }
 
 bool window_size(int& columns, int& lines) {
@@ -284,6 +346,7 @@ void wait_key() {
     if (key.bKeyDown && !is_modifier(key.wVirtualKeyCode)) break;
   }
   give_mode_back();
+  unread_text = false;
 }
 
 bool typing_at_terminal() { return in.console; }
@@ -291,6 +354,7 @@ bool typing_at_terminal() { return in.console; }
 size_t read_typed(char* buffer, size_t size) {
   flush();
   std::string text = in.console ? read_console(size) : read_file(size);
+  if (in.console) unread_text = false;
   std::memcpy(buffer, text.data(), text.size());
   return text.size();
 }

@@ -1,6 +1,6 @@
 // What only the Windows program does, under Wine: its console (characters, colours, clearing, the key
-// wait, Ctrl-C), its files' CR LF line ends, a read-only store file, the lock, and registers that move
-// between it and the Linux program unchanged.
+// wait, Ctrl-C, its size, the wait before a window of its own closes), its files' CR LF line ends, a
+// read-only store file, the lock, and registers that move between it and the Linux program unchanged.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,29 @@ void raw_terminal() {
 class ConsoleSession : public PtySession {
  public:
   explicit ConsoleSession(const TempDir& dir) : PtySession(dir, {}, raw_terminal) {}
+};
+
+constexpr char kCloseLine[] = "按任意键关闭窗口";
+constexpr char kSmallWindow[] = "本程序的画面需要至少 88 列、27 行";
+
+// True while the program has not ended; it is left to be reaped by the session.
+bool still_running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Runs the Windows program in a console of 80 columns and 24 lines that it shares with the program that
+// started it, as when started from cmd, for as long as it lives.
+class InSharedConsole {
+ public:
+  InSharedConsole() : exe_(std::getenv("QINGTONG_WINDOWS_PROGRAM")) {
+    setenv("QINGTONG_WINDOWS_PROGRAM", QINGTONG_SHARED_CONSOLE, 1);
+  }
+  ~InSharedConsole() { setenv("QINGTONG_WINDOWS_PROGRAM", exe_.c_str(), 1); }
+  std::vector<std::string> environment() const { return {"QINGTONG_CHILD=Z:" + exe_}; }
+
+ private:
+  std::string exe_;
 };
 
 // Runs the Linux program instead of the Windows one for as long as it lives.
@@ -150,6 +174,82 @@ TEST(WindowsConsole, CtrlCSavesWhatTheTableHoldsBeforeTheEnd) {
       with_crlf(record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}));
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), left);
   EXPECT_EQ(raw_file(dir, "newstudk.txt"), left);
+}
+
+// Under Wine a program on a terminal has a console of its own, as one that was double-clicked has: a
+// start refused with a line on standard error waits for a key before the window closes. Started from a
+// shell that shares its console, or through pipes (the transcript tests), it does not wait.
+TEST(WindowsConsole, ARefusedStartWaitsForAKeyOnlyInAConsoleOfItsOwn) {
+  const std::string folder_line = "qingtong：xsxxk.txt 不是普通文件，未作任何改动。";
+  for (bool another_program : {false, true}) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(another_program ? "another program runs" : "the store file is a folder") +
+                   (shared ? ", in a shared console" : ", in a console of its own"));
+      TempDir dir;
+      std::optional<ConsoleSession> first;
+      if (another_program) {
+        first.emplace(dir);
+        first->read_until(kPrompt);
+      } else {
+        ASSERT_EQ(mkdir(dir.file("xsxxk.txt").c_str(), 0755), 0);
+      }
+      std::optional<InSharedConsole> shell;
+      if (shared) shell.emplace();
+      PtySession pty(dir, shared ? shell->environment() : std::vector<std::string>{}, raw_terminal);
+      pty.read_until(another_program ? "请先退出另一个程序，再重新启动。" : folder_line);
+      if (shared) {
+        std::string rest = pty.read_until("after:");
+        EXPECT_EQ(rest.find(kCloseLine), std::string::npos) << rest;
+      } else {
+        pty.read_until(kCloseLine);
+        pty.read_for(1500);
+        EXPECT_TRUE(still_running(pty.pid())) << "the window closed without a key";
+        pty.send("k");
+      }
+      int status = pty.wait();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+      if (first) {
+        first->send("0\r");
+        first->read_until(kPressKeyLine);
+        first->send("k");
+        first->wait();
+      }
+    }
+  }
+}
+
+// A shell's console of 80 columns is widened for the screens while the program runs, and has its size
+// back after it.
+TEST(WindowsConsole, ASmallConsoleIsWidenedForTheRunAndGivenItsSizeBack) {
+  TempDir dir;
+  InSharedConsole shell;
+  PtySession pty(dir, shell.environment(), raw_terminal);
+  pty.read_until("before: buffer 80x300 window 80x24");
+  std::string menu = pty.read_until(kPrompt);
+  EXPECT_EQ(menu.find(kSmallWindow), std::string::npos) << menu;
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  pty.read_until("after: buffer 80x300 window 80x24");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// A console that the screen cannot make larger (Wine's, as large as its terminal) keeps its size, and the
+// user is told, as on Linux.
+TEST(WindowsConsole, AConsoleThatCannotBeWidenedIsToldOfAtTheStart) {
+  TempDir dir;
+  PtySession pty(dir, {}, raw_terminal, kCommonWindow);
+  pty.read_until(kSmallWindow);
+  pty.read_until("当前窗口为 80 列、24 行");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  pty.read_until(kPrompt);
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST(WindowsFiles, TheStoreFileAndTheSnapshotEndTheirLinesInCrLf) {
