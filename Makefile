@@ -1,5 +1,6 @@
-# `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
-# under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
+# `make` builds build/qingtong, `make run` starts it in its register folder build/register, `make test`
+# runs every test (also under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz
+# target for a while,
 # `make install PREFIX=...` installs the program (stripped) and its manual page, `make lint` runs clang-tidy,
 # `make screenshots` draws the main menu and the listing from the built program into build/screenshots,
 # `make windows` cross-compiles build-windows/qingtong.exe with mingw-w64 and its release archive
@@ -32,8 +33,10 @@ all:
 	@$(call CONFIGURE,build)
 	@cmake --build build -j $(JOBS) -- --no-print-directory
 
+# `make run`'s register folder, made on its first run with the sample register; removing it starts afresh.
+RUN_FOLDER = build/register
 run: all
-	@./build/qingtong
+	@scripts/run.sh build/qingtong $(RUN_FOLDER)
 
 # The Windows program and the Debian package are built first: the tests run them too.
 test:
