@@ -1,0 +1,26 @@
+#!/bin/sh
+# texts.sh PROGRAM SOURCE: the texts that explain the program (the user guide in Simplified Chinese, the
+# manual pages, the README) are UTF-8 with LF line ends and no byte-order mark, and each names every
+# command and option that the program's --help lists, so that an option added later is caught.
+set -eu
+program=$1 source=$2
+texts="docs/guide.zh_CN.md docs/qingtong.zh_CN.1 docs/qingtong.1 README.md"
+failed=0
+fail() { echo "$1"; failed=1; }
+# The options as --help lists them, each with the word that names its format (--export csv), if any.
+options=$(LC_ALL=C "$program" --help | sed -nE 's/^ +(--[a-z-]+)( [a-z]+)?( .*)?$/\1\2/p')
+[ "$(echo "$options" | wc -l)" -ge 6 ] || fail "--help lists too few options: $options"
+cr=$(printf '\r')
+for text in $texts; do
+  file=$source/$text
+  iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 || fail "$text: not UTF-8"
+  ! grep -q "$cr" "$file" || fail "$text: a line ends in CR LF"
+  [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "$text: starts with a byte-order mark"
+  # A manual page writes a hyphen as \- and fonts as \fB ... \fR.
+  plain=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$file")
+  missing=$(echo "$options" | while IFS= read -r option; do
+    printf '%s\n' "$plain" | grep -qF -e "$option" || printf '%s, ' "$option"
+  done)
+  [ -z "$missing" ] || fail "$text: does not name ${missing%, }"
+done
+exit $failed
