@@ -1,6 +1,6 @@
 // shared_console.exe, under Wine: as a shell in a console of 80 columns and 24 lines does, starts the
 // program named by QINGTONG_CHILD in that console, which it then shares, and tells the console's size
-// before and after the program's run.
+// before and after the program's run. Like cmd, it outlives a Ctrl-C that ends the program.
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
@@ -15,7 +15,10 @@ static void tell(HANDLE out, const char* when) {
   WriteConsoleA(out, line, (DWORD)size, &written, NULL);
 }
 
+static BOOL WINAPI outlive(DWORD event) { return event == CTRL_C_EVENT; }
+
 int main(void) {
+  SetConsoleCtrlHandler(outlive, TRUE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   SMALL_RECT window = {0, 0, 79, 23};
   COORD buffer = {80, 300};

@@ -219,20 +219,28 @@ TEST(WindowsConsole, ARefusedStartWaitsForAKeyOnlyInAConsoleOfItsOwn) {
 }
 
 // A shell's console of 80 columns is widened for the screens while the program runs, and has its size
-// back after it.
+// back after it, however the run ends.
 TEST(WindowsConsole, ASmallConsoleIsWidenedForTheRunAndGivenItsSizeBack) {
-  TempDir dir;
-  InSharedConsole shell;
-  PtySession pty(dir, shell.environment(), raw_terminal);
-  pty.read_until("before: buffer 80x300 window 80x24");
-  std::string menu = pty.read_until(kPrompt);
-  EXPECT_EQ(menu.find(kSmallWindow), std::string::npos) << menu;
-  pty.send("0\r");
-  pty.read_until(kPressKeyLine);
-  pty.send("k");
-  pty.read_until("after: buffer 80x300 window 80x24");
-  int status = pty.wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  for (bool control_c : {false, true}) {
+    SCOPED_TRACE(control_c ? "Ctrl-C" : "through the menu");
+    TempDir dir;
+    InSharedConsole shell;
+    PtySession pty(dir, shell.environment(), raw_terminal);
+    pty.read_until("before: buffer 80x300 window 80x24");
+    std::string menu = pty.read_until(kPrompt);
+    EXPECT_EQ(menu.find(kSmallWindow), std::string::npos) << menu;
+    if (control_c) {
+      pty.send("\x03");
+    } else {
+      pty.send("0\r");
+      pty.read_until(kPressKeyLine);
+      pty.send("k");
+    }
+    pty.read_until("after: buffer 80x300 window 80x24");
+    int status = pty.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (control_c ? kControlCExit : 0))
+        << "wait status " << status;
+  }
 }
 
 // A console that the screen cannot make larger (Wine's, as large as its terminal) keeps its size, and the
