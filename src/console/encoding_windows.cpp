@@ -17,7 +17,7 @@ struct Run {
   unsigned index, code;
 };
 constexpr Run kRuns[] = {
-#include "console/gb18030_ranges.inc"
+#include "text/gb18030_ranges.inc"
 };
 constexpr unsigned kBmpIndexes = 39420, kPlaneIndex = 189000, kPlaneCodes = 0x100000;
 
