@@ -198,7 +198,7 @@ bool valid(std::string_view text) {
 bool valid_gbk(std::string_view text) { return valid<decode_gbk>(text); }
 bool valid_utf8(std::string_view text) { return valid<decode_utf8>(text); }
 
-void gbk_to_utf8(std::string_view gbk, std::string& out) {
+void from_gbk(std::string_view gbk, Encoder encode, std::string& out) {
   for (size_t at = 0; at < gbk.size();) {
     size_t ascii = at;
     while (ascii < gbk.size() && static_cast<unsigned char>(gbk[ascii]) < 0x80) ++ascii;
@@ -209,17 +209,18 @@ void gbk_to_utf8(std::string_view gbk, std::string& out) {
       out += '?';
       one.length = 1;
     } else {
-      append_utf8(one.code, out);
+      encode(one.code, out);
     }
     at += one.length;
   }
 }
 
-size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out, std::vector<size_t>* replaced) {
+size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
+              std::vector<size_t>* replaced) {
   size_t at = 0;
-  while (at < utf8.size()) {
-    Decoded one = decode_utf8(utf8.substr(at));
-    bool cut_short = one.length > utf8.size() - at;
+  while (at < text.size()) {
+    Decoded one = decode(text.substr(at));
+    bool cut_short = one.length > text.size() - at;
     if (cut_short && !final) break;  // the rest is still to come
     if (one.length == 0 || cut_short || one.code == 0) {
       if (replaced) replaced->push_back(out.size());
@@ -232,3 +233,56 @@ size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out, std::vec
   }
   return at;
 }
+
+namespace {
+
+template <class Unit>
+void append_utf16(char32_t code, std::basic_string<Unit>& out) {
+  if (code < 0x10000) {
+    out += Unit(code);
+    return;
+  }
+  out += Unit(0xD800 + ((code - 0x10000) >> 10));
+  out += Unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+}
+
+}  // namespace
+
+template <class Unit>
+void gbk_to_utf16(std::string_view gbk, std::basic_string<Unit>& out) {
+  for (size_t at = 0; at < gbk.size();) {
+    Decoded one = decode_gbk(gbk.substr(at));
+    if (one.length == 0 || one.length > gbk.size() - at) one = {'?', 1};
+    append_utf16(one.code, out);
+    at += one.length;
+  }
+}
+
+template <class Unit>
+void utf16_to_gbk(std::basic_string_view<Unit> utf16, std::string& out) {
+  auto high = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto low = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  for (size_t at = 0; at < utf16.size(); ++at) {
+    char32_t code = char32_t(utf16[at]) & 0xFFFF;
+    if (high(code) && at + 1 < utf16.size() && low(char32_t(utf16[at + 1]) & 0xFFFF))
+      code = 0x10000 + ((code - 0xD800) << 10) + ((char32_t(utf16[++at]) & 0xFFFF) - 0xDC00);
+    if (!append_gbk(code, out)) out += '?';  // a lone surrogate
+  }
+}
+
+template <class Unit>
+void utf8_to_utf16(std::string_view utf8, std::basic_string<Unit>& out) {
+  for (size_t at = 0; at < utf8.size();) {
+    Decoded one = decode_utf8(utf8.substr(at));
+    if (one.length == 0 || one.length > utf8.size() - at) one = {0xFFFD, 1};
+    append_utf16(one.code, out);
+    at += one.length;
+  }
+}
+
+template void gbk_to_utf16(std::string_view, std::u16string&);
+template void gbk_to_utf16(std::string_view, std::wstring&);
+template void utf16_to_gbk(std::u16string_view, std::string&);
+template void utf16_to_gbk(std::wstring_view, std::string&);
+template void utf8_to_utf16(std::string_view, std::u16string&);
+template void utf8_to_utf16(std::string_view, std::wstring&);

@@ -34,11 +34,29 @@ bool append_utf8(char32_t code, std::string& out);
 bool valid_gbk(std::string_view text);
 bool valid_utf8(std::string_view text);
 
-// Appends GBK text as UTF-8; each byte that starts no character (or one cut short by the end) is '?'.
-void gbk_to_utf8(std::string_view gbk, std::string& out);
+// How the characters of some bytes are read, and how a character is written.
+using Decoder = Decoded (*)(std::string_view bytes);
+using Encoder = bool (*)(char32_t code, std::string& out);
 
-// Appends UTF-8 text as GBK, each byte that starts no character and each zero byte (which no field can
-// hold) as '?'; `replaced`, when given, gets the offset in `out` of each such '?'. Returns how many bytes
-// were taken: a character cut short at the end is left for the next call unless `final`.
-size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out,
-                   std::vector<size_t>* replaced = nullptr);
+// Appends the characters of GBK text as `encode` writes them; each byte that starts no character (or one
+// cut short by the end) is '?'.
+void from_gbk(std::string_view gbk, Encoder encode, std::string& out);
+inline void gbk_to_utf8(std::string_view gbk, std::string& out) { from_gbk(gbk, append_utf8, out); }
+
+// Appends text that `decode` reads as GBK, each byte that starts no character and each zero byte (which no
+// field can hold) as '?'; `replaced`, when given, gets the offset in `out` of each such '?'. Returns how
+// many bytes were taken: a character cut short at the end is left for the next call unless `final`.
+size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
+              std::vector<size_t>* replaced = nullptr);
+inline size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out) {
+  return to_gbk(utf8, decode_utf8, final, out);
+}
+
+// UTF-16, as the Windows calls take and give it (in wchar_t there). A sequence that is no character, and
+// a lone surrogate, become '?'; UTF-8 that is none becomes U+FFFD, as Windows' own conversion has it.
+template <class Unit>
+void gbk_to_utf16(std::string_view gbk, std::basic_string<Unit>& out);
+template <class Unit>
+void utf16_to_gbk(std::basic_string_view<Unit> utf16, std::string& out);
+template <class Unit>
+void utf8_to_utf16(std::string_view utf8, std::basic_string<Unit>& out);
