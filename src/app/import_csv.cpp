@@ -12,6 +12,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
+#include "store/file_system.h"
 #include "store/record.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
@@ -48,21 +49,28 @@ constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录，登记�
 // A register's CSV is a few kilobytes; a larger input (a device that never ends, say) is no register.
 constexpr size_t kMostBytes = 1 << 20;
 
-// Reads all of the file `name`, or standard input for "-". Returns 0 or the errno of the failure.
+// Reads all of the file `name` through the file system's seam, with the name as it was given, or standard
+// input for "-". Returns 0 or the errno of the failure.
 int read_whole(const char* name, std::string& text, bool& too_large) {
   char buffer[65536];
   bool from_input = std::strcmp(name, "-") == 0;
-  std::FILE* file = from_input ? nullptr : std::fopen(name, "rb");
-  if (!from_input && !file) return errno;
+  FileSystem& files = file_system();
+  FileSystem::Handle file = 0;
+  FileStatus status;
+  if (!from_input)
+    if (int error = files.open_to_read(name, file, status)) return error;
   int error = 0;
   for (;;) {
-    size_t got = from_input ? read_typed(buffer, sizeof buffer) : std::fread(buffer, 1, sizeof buffer, file);
+    size_t got = 0;
+    if (from_input)
+      got = read_typed(buffer, sizeof buffer);
+    else
+      error = files.read(file, buffer, sizeof buffer, got);
     text.append(buffer, got);
     if (text.size() > kMostBytes) too_large = true;
-    if (got == 0 || too_large) break;
+    if (error || got == 0 || too_large) break;
   }
-  if (file && std::ferror(file)) error = errno ? errno : EIO;
-  if (file) std::fclose(file);
+  if (!from_input) files.close(file);
   return error;
 }
 
