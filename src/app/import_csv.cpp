@@ -84,9 +84,9 @@ std::string as_gbk(const std::string& text) {
 }
 
 bool is_head(const CsvRow& row) {
-  if (row.fields.size() != kRecordFields.size()) return false;
-  for (size_t i = 0; i < kRecordFields.size(); ++i)
-    if (row.fields[i] != kRecordFields[i].label) return false;
+  if (row.fields.size() != kFields.size()) return false;
+  for (size_t i = 0; i < kFields.size(); ++i)
+    if (row.fields[i] != kFields[i].label) return false;
   return true;
 }
 
@@ -123,14 +123,14 @@ const char* text_fault(const Field& field, const std::string& value, char (&why)
 // Fills `record` from `row`, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const std::string& name, Student& record) {
   char why[128];
-  if (row.fields.size() != kRecordFields.size()) {
+  if (row.fields.size() != kFields.size()) {
     std::snprintf(why, sizeof why, kFieldCount, row.fields.size());
     out_errorf(kRowFault, name.c_str(), row.line, why);
     return false;
   }
   bool whole = true;
-  for (size_t i = 0; i < kRecordFields.size(); ++i) {
-    const Field& field = kRecordFields[i];
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    const Field& field = kFields[i];
     const std::string& value = row.fields[i];
     const char* fault = "";
     if (field.is_number()) {
