@@ -49,13 +49,22 @@ test:
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 	@$(call FUZZ,5)
 
-# clang-tidy over the sources, with the checks of .clang-tidy. clang knows no GBK execution charset, so it
-# reads the build's commands without it (the literals are then UTF-8, which no check looks at).
+# clang-tidy over every source, with the checks of .clang-tidy: the Windows files with the commands of the
+# Windows build, clang targeting mingw-w64 with the C++ headers of Debian's posix-threads mingw-w64 GCC.
+# clang knows no GBK execution charset, so it reads the builds' commands without it (the literals are then
+# UTF-8, which no check looks at).
+MINGW_CXX_HEADERS = /usr/lib/gcc/x86_64-w64-mingw32/$(shell x86_64-w64-mingw32-g++-posix -dumpversion 2>/dev/null)/include/c++
+WINDOWS_TIDY = --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$(MINGW_CXX_HEADERS) \
+	--extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32
 lint:
 	@scripts/setup.sh lint
 	@$(call CONFIGURE,build)
-	@mkdir -p build/lint && sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
+	@$(call CONFIGURE,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+	@mkdir -p build/lint build/lint-windows
+	@sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
+	@sed 's/ -fexec-charset=GBK//g' build-windows/compile_commands.json >build/lint-windows/compile_commands.json
 	@find src -name '*.cpp' ! -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet
+	@find src -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 1 clang-tidy -p build/lint-windows --quiet $(WINDOWS_TIDY)
 	@echo "lint: clean"
 
 windows:

@@ -16,7 +16,7 @@ else
   have g++ || need+=(g++)
   have make || need+=(make)
 fi
-if [ "$mode" = windows ] || [ "$mode" = test ]; then
+if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
 fi
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
