@@ -1,5 +1,6 @@
-# `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
-# under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
+# `make` builds build/qingtong, `make run` starts it in this directory, `make check` runs the Linux
+# program's tests (the edit loop), `make test` runs every test (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows program's under Wine), `make fuzz` runs each fuzz target for a while,
 # `make install PREFIX=...` installs the program (stripped) and its manual page, `make lint` runs clang-tidy,
 # `make screenshots` draws the main menu and the listing from the built program into build/screenshots,
 # `make windows` cross-compiles build-windows/qingtong.exe with mingw-w64 and its release archive
@@ -26,7 +27,7 @@ DEB = scripts/setup.sh deb && $(call CONFIGURE,build-deb,-DQINGTONG_DEB=ON) && \
 	cmake --build build-deb -j $(JOBS) -- --no-print-directory && \
 	(cd build-deb && cpack -G DEB >/dev/null)
 
-.PHONY: all run test lint fuzz install screenshots bench clean windows windows-zip deb
+.PHONY: all run check test lint fuzz install screenshots bench clean windows windows-zip deb
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -34,6 +35,13 @@ all:
 
 run: all
 	@./build/qingtong
+
+# The edit loop: the Linux program and its tests, in seconds; `make test` runs them with everything else.
+check:
+	@scripts/setup.sh check
+	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON)
+	@cmake --build build -j $(JOBS) -- --no-print-directory
+	ctest --test-dir build --output-on-failure -j $(JOBS) -E '^(windows\.|debian_package$$)'
 
 # The Windows program and the Debian package are built first: the tests run them too.
 test:
