@@ -50,7 +50,7 @@ char32_t four_byte_code(const unsigned char* p) {
 bool fits_four(size_t i, unsigned char c) { return i % 2 == 1 ? in(c, 0x30, 0x39) : in(c, 0x81, 0xFE); }
 
 // The two-byte sequence of each code point of the BMP that has one, lead << 8 | trail; made from the
-// decoding table on the first use, which only typed or UTF-8 text needs.
+// decoding table on the first use, which only text converted into GBK or out to GB18030 needs.
 struct TwoByteSequences {
   uint16_t of[0x10000] = {};
   TwoByteSequences() {
