@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "console/wide.h"
 #include "console/window_rules.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Stream {
 };
 
 Stream in, screen_out, errors;
-bool colors = false;  // ... unless the user has asked for no colour
+bool colors = false;  // the screens set the console's colours: it is a console, and NO_COLOR is unset
 WORD original_colors = 0;
 volatile LONG colors_changed = 0;
 volatile LONG mode_changed = 0;
@@ -133,7 +134,8 @@ void give_size_back() {
   SetConsoleScreenBufferSize(screen_out.handle, original_buffer);
 }
 
-// Safe from the console's control thread: only console calls on what was set before it can run.
+// At the end of the run, on the main thread (the control handler only asks the run to end): the mode,
+// size and colours that the console had at the start.
 void restore_console() {
   give_mode_back();
   give_size_back();
@@ -301,9 +303,8 @@ bool flush() {
 bool write_out(const char* data, size_t size) {
   if (!screen_out.console) return write_bytes(screen_out.handle, data, size);
   // Data is UTF-8 (the export): a console shows it as its characters.
-  int units = MultiByteToWideChar(CP_UTF8, 0, data, int(size), nullptr, 0);
-  std::wstring wide(units, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, data, int(size), wide.data(), units);
+  std::wstring wide;
+  utf8_to_utf16(std::string_view(data, size), wide);
   return write_wide(screen_out.handle, wide);
 }
 
@@ -355,6 +356,5 @@ size_t read_typed(char* buffer, size_t size) {
   flush();
   std::string text = in.console ? read_console(size) : read_file(size);
   if (in.console) unread_text = false;
-  std::memcpy(buffer, text.data(), text.size());
-  return text.size();
+  return text.copy(buffer, size);  // bytes, not a C string; a read never gives more than `size`
 }

@@ -6,6 +6,7 @@
 
 #include "store/file_system.h"
 #include "store/record.h"
+#include "text/codec.h"
 #include "text/scan.h"
 #include "text/utf8_or_gbk.h"
 
@@ -17,8 +18,6 @@ namespace {
 bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
 std::string on_disk;      // the store file's bytes as the program last loaded or saved them
-
-Utf8ToGbk utf8_to_gbk = nullptr;
 
 struct FileSource : Source {
   FileSystem::Handle file = 0;
@@ -44,7 +43,7 @@ size_t read_some(FileSource& file) {
 void read_start(FileSource& file) {
   while (file.pending.size() < sizeof file.buffer && !file.ended)
     file.pending.append(file.buffer, read_some(file));
-  file.utf8 = utf8_to_gbk && reads_as_utf8(file.pending, file.ended);
+  file.utf8 = reads_as_utf8(file.pending, file.ended);
   if (file.utf8) file.pending.erase(0, utf8_bom_length(file.pending));
   file.started = true;
 }
@@ -55,7 +54,7 @@ bool refill_from_file(Source& source) {
   for (;;) {
     file.given.clear();
     if (file.utf8)
-      file.pending.erase(0, utf8_to_gbk(file.pending.data(), file.pending.size(), file.ended, file.given));
+      file.pending.erase(0, utf8_to_gbk(file.pending, file.ended, file.given));
     else
       file.given.swap(file.pending);
     if (!file.given.empty()) {
@@ -174,8 +173,6 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-void use_utf8_to_gbk(Utf8ToGbk convert) { utf8_to_gbk = convert; }
 
 Load load_records(Student* slots, int capacity) {
   std::string bytes;
