@@ -2,6 +2,8 @@
 // that the decisions can be tested on any system.
 #pragma once
 
+#include <algorithm>
+
 struct WindowSize {
   int columns = 0, lines = 0;
   constexpr bool holds(WindowSize other) const { return columns >= other.columns && lines >= other.lines; }
@@ -21,10 +23,8 @@ struct ConsoleSize {
 constexpr ConsoleSize fitted(ConsoleSize now, WindowSize needed) {
   if (now.window.holds(needed) || !now.largest.holds(needed)) return now;
   ConsoleSize to = now;
-  to.window = {now.window.columns > needed.columns ? now.window.columns : needed.columns,
-               now.window.lines > needed.lines ? now.window.lines : needed.lines};
-  if (to.buffer.columns < to.window.columns) to.buffer.columns = to.window.columns;
-  if (to.buffer.lines < to.window.lines) to.buffer.lines = to.window.lines;
+  to.window = {std::max(now.window.columns, needed.columns), std::max(now.window.lines, needed.lines)};
+  to.buffer = {std::max(now.buffer.columns, to.window.columns), std::max(now.buffer.lines, to.window.lines)};
   return to;
 }
 
