@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -33,7 +34,17 @@ constexpr const char* kUsage[] = {
     "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
     kNoBomLine,
     "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
-    "                      与 --export csv 所写的表头行相同的第一行略过；有一行不对则什么也不写\n",
+    "                      有一行不对则什么也不写。第一行若是表头，按列名找各项（次序不限，\n",
+    "                      不计空格和大小写），其他的列不导入；没有表头时各行依次是这八项。列名：\n",
+    "                        学号：学号、编号、学籍号、number、no、id\n",
+    "                        姓名：姓名、名字、name    性别：性别、sex、gender    年龄：年龄、age\n",
+    "                        出生年月：出生日期、出生年月、生日、birth、birthday、birth date\n",
+    "                        地址：地址、住址、家庭住址、address\n",
+    "                        电话号码：电话、电话号码、手机、手机号、联系电话、phone、tel、mobile\n",
+    "                        电子邮箱：邮箱、电子邮箱、mail、email、e-mail\n",
+    "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
+    "                      两种都读得通时不导入\n",
+    "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时空格不导入\n",
 };
 // clang-format on
 constexpr char kVersion[] = "qingtong " QINGTONG_VERSION "\n";
@@ -46,6 +57,9 @@ constexpr char kUnknownExportFormat[] = "qingtong：无法识别的导出格式�
 constexpr char kNoImportFormat[] = "qingtong：“--import”之后缺少导入的格式（只有 csv 一种）";
 constexpr char kUnknownImportFormat[] = "qingtong：无法识别的导入格式“%s”（只有 csv 一种）";
 constexpr char kNoFile[] = "qingtong：“--import csv”后缺少要导入的文件（“-”为标准输入）。";
+constexpr char kTwoFiles[] = "qingtong：不接受参数“%s”：“--import csv”只导入一个文件";
+constexpr char kNoValue[] = "qingtong：“%s”之后缺少它的值";
+constexpr char kUnknownEncoding[] = "qingtong：无法识别的编码“%s”（只有 utf-8 和 gbk 两种）";
 constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
 constexpr char kSeeUsage[] = "\n请用“qingtong --help”查看用法。\n";
 
@@ -119,12 +133,55 @@ int export_command(int count, char** arguments) {
   return export_csv(bom);
 }
 
+bool same_letters(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+// "--OPTION VALUE" or "--OPTION=VALUE" at arguments[at]: the value, `at` moved past it; null when the
+// arguments there are not the option.
+const char* option_value(int count, char** arguments, int& at, const char* option) {
+  const char* argument = arguments[at];
+  if (!starts_with_option(argument, option)) return nullptr;
+  size_t length = std::strlen(option);
+  if (argument[length] == '=') {
+    ++at;
+    return argument + length + 1;
+  }
+  at += 2;
+  return at <= count ? arguments[at - 1] : "";
+}
+
 int import_command(int count, char** arguments) {
-  int taken = csv_format(count, arguments, false);
-  if (taken < 0) return -taken;
-  if (count == taken) return refuse(kNoFile);
-  if (count > taken + 1) return refuse(kNotTaken, as_typed(arguments[taken + 1]).c_str(), "--import csv");
-  return import_csv(arguments[taken]);
+  int at = csv_format(count, arguments, false);
+  if (at < 0) return -at;
+  ImportOptions options;
+  const char* file = nullptr;
+  while (at < count) {
+    const char* option = arguments[at];
+    if (const char* encoding = option_value(count, arguments, at, "--encoding")) {
+      if (!*encoding) return refuse(kNoValue, "--encoding");
+      if (same_letters(encoding, "utf-8") || same_letters(encoding, "utf8"))
+        options.encoding = Encoding::utf8;
+      else if (same_letters(encoding, "gbk"))
+        options.encoding = Encoding::gbk;
+      else
+        return refuse(kUnknownEncoding, as_typed(encoding).c_str());
+    } else if (const char* fill = option_value(count, arguments, at, "--fill")) {
+      if (!*fill) return refuse(kNoValue, "--fill");
+      options.fill = fill;
+    } else if (file) {
+      return refuse(kTwoFiles, as_typed(option).c_str());
+    } else {
+      file = option;
+      ++at;
+    }
+  }
+  if (!file) return refuse(kNoFile);
+  options.name = file;
+  return import_csv(options);
 }
 
 }  // namespace
