@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/export_csv.h"
+#include "app/export_xlsx.h"
 #include "app/import_csv.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
@@ -33,6 +34,9 @@ constexpr const char* kUsage[] = {
     kBomLine,
     "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
     kNoBomLine,
+    "  --export xlsx       把登记表作为 Excel 工作簿写到标准输出（须重定向到文件，例如\n",
+    "                      qingtong --export xlsx > 名册.xlsx）：电话、出生年月等都是文字格，不会被\n",
+    "                      电子表格改成数字或日期\n",
     "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
     "                      有一行不对则什么也不写。第一行若是表头，按列名找各项（次序不限，\n",
     "                      不计空格和大小写），其他的列不导入；没有表头时各行依次是这八项。列名：\n",
@@ -44,7 +48,7 @@ constexpr const char* kUsage[] = {
     "                        电子邮箱：邮箱、电子邮箱、mail、email、e-mail\n",
     "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
     "                      两种都读得通时不导入\n",
-    "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时空格不导入\n",
+    "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时有空着的文字格就不导入\n",
 };
 // clang-format on
 constexpr char kVersion[] = "qingtong " QINGTONG_VERSION "\n";
@@ -52,8 +56,8 @@ constexpr char kUsageNotWritten[] = "qingtong：用法说明未能写到标准�
 constexpr char kVersionNotWritten[] = "qingtong：版本信息未能写到标准输出。\n";
 
 constexpr char kUnknown[] = "qingtong：无法识别的参数“%s”";
-constexpr char kNoExportFormat[] = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）";
-constexpr char kUnknownExportFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 一种）";
+constexpr char kNoExportFormat[] = "qingtong：“--export”之后缺少导出的格式（csv 或 xlsx）";
+constexpr char kUnknownExportFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 和 xlsx 两种）";
 constexpr char kNoImportFormat[] = "qingtong：“--import”之后缺少导入的格式（只有 csv 一种）";
 constexpr char kUnknownImportFormat[] = "qingtong：无法识别的导入格式“%s”（只有 csv 一种）";
 constexpr char kNoFile[] = "qingtong：“--import csv”后缺少要导入的文件（“-”为标准输入）。";
@@ -101,15 +105,16 @@ std::string as_typed(const char* argument) {
   return kNotUnderstood;
 }
 
-// "--OPTION csv" or "--OPTION=csv", csv the only format: how many arguments name the format, or the
-// exit code of the refusal (as a negative number) when they name none or another.
-int csv_format(int count, char** arguments, bool to_export) {
+// "--OPTION csv" or "--OPTION=csv" (for the export xlsx too, which sets `xlsx`): how many arguments
+// name the format, or the exit code of the refusal (as a negative number) when they name none or another.
+int csv_format(int count, char** arguments, bool to_export, bool* xlsx = nullptr) {
   const char* first = arguments[0];
   size_t length = std::strlen(to_export ? "--export" : "--import");
   bool joined = first[length] == '=';
   const char* format = joined ? first + length + 1 : count > 1 ? arguments[1] : "";
   if (*format == '\0') return -(to_export ? refuse(kNoExportFormat) : refuse(kNoImportFormat));
-  if (is(format, "csv")) return joined ? 1 : 2;
+  if (xlsx) *xlsx = is(format, "xlsx");
+  if (is(format, "csv") || (xlsx && *xlsx)) return joined ? 1 : 2;
   std::string named = as_typed(format);
   return -(to_export ? refuse(kUnknownExportFormat, named.c_str())
                      : refuse(kUnknownImportFormat, named.c_str()));
@@ -122,8 +127,13 @@ bool starts_with_option(const char* argument, const char* option) {
 }
 
 int export_command(int count, char** arguments) {
-  int taken = csv_format(count, arguments, true);
+  bool xlsx = false;
+  int taken = csv_format(count, arguments, true, &xlsx);
   if (taken < 0) return -taken;
+  if (xlsx) {
+    if (count > taken) return refuse(kNotTaken, as_typed(arguments[taken]).c_str(), "--export xlsx");
+    return export_xlsx();
+  }
   bool bom = kBomByDefault;
   if (count > taken && (is(arguments[taken], "--bom") || is(arguments[taken], "--no-bom"))) {
     bom = is(arguments[taken], "--bom");

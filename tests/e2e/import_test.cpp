@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,15 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
-// The folder's files and their bytes, to show that a refused import wrote nothing.
+// The folder's files and their bytes as they are, to show that a refused import wrote nothing.
 std::vector<std::string> snapshot(const TempDir& dir) {
   std::vector<std::string> files;
-  for (const std::string& name : dir.names()) files.push_back(name + "=" + dir.read(name));
+  for (const std::string& name : dir.names()) {
+    std::ifstream file(dir.file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
   return files;
 }
 
@@ -86,7 +93,7 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
       "qingtong：in.csv 第 4 行，学号：不是 32 位有符号整数。\n"
       "qingtong：in.csv 第 4 行，姓名：含有空白，只能是一个词。\n"
       "qingtong：in.csv 第 4 行，年龄：不是 32 位有符号整数。\n"
-      "qingtong：in.csv 第 4 行，地址：为空；请填上，或用 --fill 给出填入空格的文字（例如 --fill 无）。\n"
+      "qingtong：in.csv 第 4 行，地址：为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）。\n"
       "qingtong：in.csv 第 5 行，姓名：有 10 字节（GBK），最多 9 字节。\n"
       "qingtong：in.csv 第 5 行，电子邮箱：含有空白，只能是一个词。\n"
       "qingtong：in.csv 有误，未导入任何记录。\n");
@@ -165,7 +172,7 @@ TEST(Import, BlankTextCellsAreRefusedOrFilledWithTheTextOfFill) {
   dir.write("in.csv", csv);
   Result refused = run_with_options(dir, {"--import", "csv", "in.csv"});
   EXPECT_EQ(refused.exit_code, 1);
-  const std::string advice = "为空；请填上，或用 --fill 给出填入空格的文字（例如 --fill 无）。\n";
+  const std::string advice = "为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）。\n";
   EXPECT_EQ(refused.err, "qingtong：in.csv 第 2 行，电话号码：" + advice +
                              "qingtong：in.csv 第 2 行，电子邮箱：" + advice +
                              "qingtong：in.csv 第 3 行，出生年月：" + advice +
