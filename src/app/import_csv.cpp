@@ -15,6 +15,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
+#include "store/file_system.h"
 #include "store/record.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
@@ -75,23 +76,31 @@ static_assert(std::size(kHeadNames) == std::size(kFields));
 // A register's CSV is a few kilobytes; a larger input (a device that never ends, say) is no register.
 constexpr size_t kMostBytes = 1 << 20;
 
-// Reads all of the file `name`, or standard input for "-". Returns 0 or the errno of the failure.
+// Reads all of the file `name` through the file system's seam, with the name as it was given, or standard
+// input for "-". Returns 0 or the errno of the failure.
 int read_whole(const char* name, std::string& text, bool& too_large) {
   char buffer[65536];
   bool from_input = std::strcmp(name, "-") == 0;
-  std::FILE* file = from_input ? nullptr : std::fopen(name, "rb");
-  if (!from_input && !file) return errno;
+  FileSystem& files = file_system();
+  FileSystem::Handle file = 0;
+  FileStatus status;
+  if (!from_input)
+    if (int error = files.open_to_read(name, file, status)) return error;
   int error = 0;
   for (;;) {
-    long got =
-        from_input ? read_data(buffer, sizeof buffer) : long(std::fread(buffer, 1, sizeof buffer, file));
-    if (got < 0) return errno;
+    size_t got = 0;
+    if (from_input) {
+      long read = read_data(buffer, sizeof buffer);
+      if (read < 0) return errno;
+      got = size_t(read);
+    } else {
+      error = files.read(file, buffer, sizeof buffer, got);
+    }
     text.append(buffer, got);
     if (text.size() > kMostBytes) too_large = true;
-    if (got == 0 || too_large) break;
+    if (error || got == 0 || too_large) break;
   }
-  if (file && std::ferror(file)) error = errno ? errno : EIO;
-  if (file) std::fclose(file);
+  if (!from_input) files.close(file);
   return error;
 }
 
@@ -289,8 +298,8 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     return false;
   }
   bool whole = true;
-  for (size_t i = 0; i < kRecordFields.size(); ++i) {
-    const Field& field = kRecordFields[i];
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    const Field& field = kFields[i];
     const std::string& cell = row.fields[columns.of_field[i]];
     const std::string& value = fill && !field.is_number() && is_blank(cell) ? *fill : cell;
     const char* fault = "";
