@@ -299,9 +299,7 @@ size_t read_typed(char* buffer, size_t size) {
 long read_data(char* buffer, size_t size) {
   flush();
   if (in.console) {
-    std::string text = read_console(size);
-    std::memcpy(buffer, text.data(), text.size());
-    return long(text.size());
+    return long(read_console(size).copy(buffer, size));
   }
   if (in.handle == INVALID_HANDLE_VALUE || in.handle == nullptr) {
     errno = EBADF;
