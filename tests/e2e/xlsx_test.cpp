@@ -77,7 +77,9 @@ TEST(Xlsx, TheWorkbookHoldsTheRegisterWithEachFieldOfItsType) {
   // The library's folder and files are gone; nothing else was written.
   for (const std::string& name : names_in(temporary))
     EXPECT_FALSE(name.starts_with("qingtong-xlsx-")) << name;
-  if (!testing_windows_program()) EXPECT_EQ(names_in(dir.file("TMP")), std::vector<std::string>{});
+  if (!testing_windows_program()) {
+    EXPECT_EQ(names_in(dir.file("TMP")), std::vector<std::string>{});
+  }
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"TMP", "out.xlsx", "xsxxk.txt"}));
 }
 
