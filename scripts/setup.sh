@@ -30,6 +30,7 @@ if [ "$mode" = test ]; then
     need+=(locales)
   have clang++ || need+=(clang)
   have groff || need+=(groff-base)
+  have ssconvert || need+=(gnumeric)  # a spreadsheet program that reads the export
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     need+=(libclang-rt-dev)
 fi
