@@ -144,7 +144,7 @@ LineEditor::Step LineEditor::key(unsigned char byte, std::string& echo) {
       }
       return Step::more;
   }
-  move_to(place_of(cursor_), echo);
+  move_to(cursor_place(), echo);
   return Step::more;
 }
 
@@ -179,7 +179,7 @@ LineEditor::Step LineEditor::escape_sequence(std::string& echo) {
       break;
     default: return Step::more;  // a function key, and every other one: nothing
   }
-  move_to(place_of(cursor_), echo);
+  move_to(cursor_place(), echo);
   return Step::more;
 }
 
@@ -278,6 +278,14 @@ LineEditor::Place LineEditor::place_of(size_t glyph) const {
   return place;
 }
 
+// Where the cursor shows: on its character, which a wrap may have taken to the next row.
+LineEditor::Place LineEditor::cursor_place() const {
+  Place place = place_of(cursor_);
+  if (cursor_ < glyphs_.size() && glyphs_[cursor_].width == 2 && place.column == columns_ - 1)
+    place = {place.row + 1, 0};
+  return place;
+}
+
 // Relative moves only: the prompt before the line is never written over, whatever its width.
 void LineEditor::move_to(Place to, std::string& echo) {
   append_move(shown_.row - to.row, 'A', echo);
@@ -313,5 +321,5 @@ void LineEditor::draw_from(size_t glyph, std::string& echo) {
   if (std::pair(drawn_end_.row, drawn_end_.column) > std::pair(end.row, end.column))
     echo += "\x1b[J";  // what the line held beyond its end
   drawn_end_ = end;
-  move_to(place_of(cursor_), echo);
+  move_to(cursor_place(), echo);
 }

@@ -64,7 +64,8 @@ class LineEditor {
   Step finish(std::string& echo);
 
   size_t offset(size_t glyph) const;
-  Place place_of(size_t glyph) const;
+  Place place_of(size_t glyph) const;  // where the glyph before it ends
+  Place cursor_place() const;
   void move_to(Place to, std::string& echo);
   void draw_from(size_t glyph, std::string& echo);
 
