@@ -49,7 +49,7 @@ void append_row(const Student& r, std::string& csv) {
 // Says which text fields of the record, the `place`-th, hold control characters: the CSV has them as they
 // are stored.
 void tell_controls(const Student& r, int place) {
-  for (const Field& field : kRecordFields)
+  for (const Field& field : kFields)
     if (!field.is_number() && has_control(field.text(r)))
       out_errorf(kHasControls, place, long{r.num}, field.label);
 }

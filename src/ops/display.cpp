@@ -16,7 +16,7 @@ constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改�
 
 Student as_shown(const Student& stored) {
   Student r = stored;
-  for (const Field& field : kRecordFields)
+  for (const Field& field : kFields)
     if (!field.is_number()) show_controls(field.text(r));
   return r;
 }

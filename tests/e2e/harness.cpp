@@ -403,7 +403,8 @@ const std::string kMenuPrompt = "请输入您的选择: ";
 const std::string kPressKeyShown = "按任意键继续！\r\n";
 
 PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
-                       const std::function<void()>& in_child, Window window) {
+                       const std::function<void()>& in_child, Window window,
+                       const std::vector<std::string>& options) {
   program();  // any copy is made before the fork
   winsize size{window.lines, window.columns, 0, 0};
   int slave = -1;
@@ -413,7 +414,7 @@ PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(127);
-    exec_program(dir.path(), environment(extra_env), in_child);
+    exec_program(dir.path(), environment(extra_env), in_child, options);
   }
   close(slave);
   slave_name_ = ptsname(master_);
