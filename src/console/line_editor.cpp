@@ -45,6 +45,17 @@ int columns_of(Decoded character, bool utf8) {
   return in(kWide, character.code) ? 2 : 1;
 }
 
+// Where the escape sequence at `at` ends: after ESC [, its parameters and its final byte, or after ESC and
+// one byte.
+size_t after_escape(std::string_view text, size_t at) {
+  if (at + 1 < text.size() && text[at + 1] == '[') {
+    at += 2;
+    while (at < text.size() && (text[at] < 0x40 || text[at] > 0x7E)) ++at;
+    return std::min(at + 1, text.size());
+  }
+  return std::min(at + 2, text.size());
+}
+
 void append_move(int count, char direction, std::string& echo) {
   if (count <= 0) return;
   echo += "\x1b[";
@@ -70,10 +81,7 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
   for (size_t at = 0; at < prompt.size();) {
     auto c = static_cast<unsigned char>(prompt[at]);
     if (c == kEsc) {
-      at += 2;
-      if (at - 1 < prompt.size() && prompt[at - 1] == '[')
-        while (at < prompt.size() && (prompt[at] < 0x40 || prompt[at] > 0x7E)) ++at;
-      ++at;
+      at = after_escape(prompt, at);
       continue;
     }
     Decoded character = decode_(prompt.substr(at));
@@ -108,26 +116,24 @@ LineEditor::Step LineEditor::key(unsigned char byte, std::string& echo) {
     case '\n': return finish(echo);
     case kDel:
     case kBackspace:
-      if (cursor_ > 0) erase(--cursor_, echo);
+      if (cursor_ > 0) erase(cursor_ - 1, cursor_, echo);
       return Step::more;
     case kCtrlD:
       if (glyphs_.empty()) return Step::end;
-      if (cursor_ < glyphs_.size()) erase(cursor_, echo);
+      if (cursor_ < glyphs_.size()) erase(cursor_, cursor_ + 1, echo);
       return Step::more;
     case kCtrlA: cursor_ = 0; break;
     case kCtrlE: cursor_ = glyphs_.size(); break;
     case kCtrlB: cursor_ -= cursor_ > 0; break;
     case kCtrlF: cursor_ += cursor_ < glyphs_.size(); break;
-    case kCtrlK:
-      while (cursor_ < glyphs_.size()) erase(cursor_, echo);
-      return Step::more;
-    case kCtrlU:
-      while (cursor_ > 0) erase(--cursor_, echo);
-      return Step::more;
+    case kCtrlK: erase(cursor_, glyphs_.size(), echo); return Step::more;
+    case kCtrlU: erase(0, cursor_, echo); return Step::more;
     case kCtrlW: {
-      auto blank_before = [this] { return bytes_[offset(cursor_) - 1] == ' '; };
-      while (cursor_ > 0 && blank_before()) erase(--cursor_, echo);
-      while (cursor_ > 0 && !blank_before()) erase(--cursor_, echo);
+      size_t start = cursor_;
+      auto blank_before = [&] { return bytes_[offset(start) - 1] == ' '; };
+      while (start > 0 && blank_before()) --start;
+      while (start > 0 && !blank_before()) --start;
+      erase(start, cursor_, echo);
       return Step::more;
     }
     case kCtrlP: recall(-1, echo); return Step::more;
@@ -175,7 +181,7 @@ LineEditor::Step LineEditor::escape_sequence(std::string& echo) {
     case '~':
       if (parameter == 1 || parameter == 7) cursor_ = 0;
       if (parameter == 4 || parameter == 8) cursor_ = glyphs_.size();
-      if (parameter == 3 && cursor_ < glyphs_.size()) erase(cursor_, echo);
+      if (parameter == 3 && cursor_ < glyphs_.size()) erase(cursor_, cursor_ + 1, echo);
       break;
     default: return Step::more;  // a function key, and every other one: nothing
   }
@@ -216,10 +222,13 @@ void LineEditor::insert(std::string_view bytes, Glyph glyph, std::string& echo) 
   draw_from(cursor_ - 1, echo);
 }
 
-void LineEditor::erase(size_t at, std::string& echo) {
-  bytes_.erase(offset(at), glyphs_[at].bytes);
-  glyphs_.erase(glyphs_.begin() + std::ptrdiff_t(at));
-  draw_from(at, echo);
+void LineEditor::erase(size_t from, size_t to, std::string& echo) {
+  if (from == to) return;
+  size_t first = offset(from);
+  bytes_.erase(first, offset(to) - first);
+  glyphs_.erase(glyphs_.begin() + std::ptrdiff_t(from), glyphs_.begin() + std::ptrdiff_t(to));
+  cursor_ = from;
+  draw_from(from, echo);
 }
 
 void LineEditor::recall(int step, std::string& echo) {

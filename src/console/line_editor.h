@@ -59,7 +59,7 @@ class LineEditor {
   Step escape_sequence(std::string& echo);
   Step character(std::string& echo);
   void insert(std::string_view bytes, Glyph glyph, std::string& echo);
-  void erase(size_t at, std::string& echo);
+  void erase(size_t from, size_t to, std::string& echo);  // the glyphs from `from` to before `to`
   void recall(int step, std::string& echo);
   Step finish(std::string& echo);
 

@@ -61,6 +61,15 @@ TEST(LineEditor, TakesNoControlAndDrawsTheLineAgain) {
   EXPECT_EQ(step, LineEditor::Step::end);  // and on an empty one ends the input
 }
 
+TEST(LineEditor, ErasesTheWordBeforeTheCursorAndTheRestOfTheLine) {
+  LineEditor editor;
+  editor.start("", 80, decode_utf8, 64);
+  EXPECT_EQ(type(editor, "ab cd\x17"), "ab cd\x1b[2D\x1b[J");        // Ctrl-W
+  EXPECT_EQ(type(editor, "\x01\x1b[C\x0b"), "\x1b[3D\x1b[C\x1b[J");  // Ctrl-A, Right, Ctrl-K
+  type(editor, "\r");
+  EXPECT_EQ(editor.line(), "a\n");
+}
+
 TEST(LineEditor, KeepsTheRoomOfTheLineForItsEnter) {
   LineEditor editor;
   editor.start("", 80, decode_utf8, 4);

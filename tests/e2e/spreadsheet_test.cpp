@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,14 @@ std::string output_of(const std::string& command) {
   return text;
 }
 
+// The value of the attribute `name` in an XML tag's head; empty when it has none.
+std::string attribute(const std::string& head, const std::string& name) {
+  size_t start = head.find(" " + name + "=\"");
+  if (start == std::string::npos) return "";
+  start += name.size() + 3;
+  return head.substr(start, head.find('"', start) - start);
+}
+
 // The cells of the CSV file as ssconvert reads it, from the workbook it saves.
 std::vector<Cell> spreadsheet_cells(const TempDir& dir, const std::string& csv_name) {
   std::string workbook = dir.file("book.gnumeric");
@@ -35,9 +42,14 @@ std::vector<Cell> spreadsheet_cells(const TempDir& dir, const std::string& csv_n
             workbook + "' 2>&1");
   std::string xml = output_of("gzip -dc '" + workbook + "'");
   std::vector<Cell> cells;
-  std::regex cell(R"re(<gnm:Cell Row="(\d+)" Col="(\d+)"(?: ValueType="(\d+)")?>([^<]*)</gnm:Cell>)re");
-  for (std::sregex_iterator it(xml.begin(), xml.end(), cell), end; it != end; ++it)
-    cells.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), (*it)[3], (*it)[4]});
+  for (size_t at = 0; (at = xml.find("<gnm:Cell ", at)) != std::string::npos;) {
+    size_t head_end = xml.find('>', at), end = xml.find("</gnm:Cell>", head_end);
+    if (end == std::string::npos) break;
+    std::string head = xml.substr(at, head_end - at);
+    cells.push_back({std::stoi(attribute(head, "Row")), std::stoi(attribute(head, "Col")),
+                     attribute(head, "ValueType"), xml.substr(head_end + 1, end - head_end - 1)});
+    at = end;
+  }
   return cells;
 }
 
