@@ -42,6 +42,9 @@ constexpr char kNothingImported[] = "qingtong：%s 有误，未导入任何记�
 constexpr char kSaveFailed[] = "qingtong：xsxxk.txt 未能写入（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kNotDurable[] =
     "qingtong：xsxxk.txt 已保存，但所在目录未能同步（%s），突然断电时这次导入可能丢失。\n";
+constexpr char kBackupFailed[] =
+    "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
+constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
 constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
 constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录，登记表现有 %d 条记录。\n";
 
@@ -172,16 +175,20 @@ bool lock_for_import() {
 
 // The register with the records added, saved once; true when the store file holds it.
 bool save_with(const std::vector<Student>& records, bool was_utf8) {
-  std::string backup = store_backup_name();
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
+  if (saved.backup_failed) {
+    out_errorf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    return false;
+  }
+  if (saved.changed_outside) out_errorf(kKeptOutsideChange, saved.backup.c_str());
   if (!saved) {
     out_errorf(kSaveFailed, why_failed(saved.error));
     return false;
   }
   N += int(records.size());
   if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8) out_errorf(kUtf8Kept, backup.c_str());
+  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, saved.backup.c_str());
   return true;
 }
 

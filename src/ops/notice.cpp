@@ -13,6 +13,10 @@ namespace {
 constexpr char kPressAnyKey[] = "\n\n按任意键继续！\n";
 constexpr char kSaveFailed[] = "\n保存失败：xsxxk.txt 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
 constexpr char kSnapshotFailed[] = "\n保存失败：newstudk.txt 未能写入（%s）。";
+constexpr char kBackupFailed[] =
+    "\n保存失败：保存前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，记录仍在内存中。"
+    "请在该目录中腾出空间或取得写入权限后再保存。";
+constexpr char kKeptOutsideChange[] = "\n注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 %s。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
 constexpr char kCut[] = "注意：此项最多 %zu 个字节，只保存了“%s”。\n";
@@ -44,7 +48,7 @@ const char* why_failed(int error) {
 namespace {
 
 // A save that replaced its file but could not sync the folder is a save, with a warning.
-void tell_if_not_durable(const char* file, Saved saved) {
+void tell_if_not_durable(const char* file, const Replaced& saved) {
   if (saved.folder_error) tellf(kNotDurable, file, why_failed(saved.folder_error));
 }
 
@@ -90,6 +94,11 @@ void tellf(const char* format, ...) {
 
 bool save_table(int count) {
   Saved saved = SAVE(count);
+  if (saved.backup_failed) {
+    tellf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    return false;
+  }
+  if (saved.changed_outside) tellf(kKeptOutsideChange, saved.backup.c_str());
   tell_if_not_durable(kStoreFile, saved);
   if (saved) return true;
   tellf(kSaveFailed, why_failed(saved.error));
@@ -99,7 +108,7 @@ bool save_table(int count) {
 bool write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.
   bool store_saved = store_in_sync() || save_table(N);
-  Saved written = WRITE();
+  Replaced written = WRITE();
   tell_if_not_durable(kSnapshotFile, written);
   if (!written) tellf(kSnapshotFailed, why_failed(written.error));
   return store_saved && bool(written);

@@ -75,6 +75,12 @@ class FileSystem {
   // Holds a lock on the folder that holds `path` until the process ends; EWOULDBLOCK when another process
   // holds it.
   virtual int lock(const std::string& path) = 0;
+
+  // Names of the program's own and files that must never take another's place.
+  // A number of this process, which no other process running now has.
+  virtual uint32_t process_id() = 0;
+  // Renames `from` to `to` only when no file has the name `to`: EEXIST otherwise.
+  virtual int rename_new(const std::string& from, const std::string& to) = 0;
 };
 
 // The calls in use: the platform's own unless a test has put others in their place.

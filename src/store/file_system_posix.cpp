@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "store/file_system.h"
 
@@ -149,6 +150,17 @@ class PosixFileSystem final : public FileSystem {
     int error = errno;
     ::close(fd);
     return error;
+  }
+
+  uint32_t process_id() override { return uint32_t(getpid()); }
+
+  int rename_new(const std::string& from, const std::string& to) override {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a second name, made only where none is, then the first one gone.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    unlink(from.c_str());
+    return 0;
   }
 };
 

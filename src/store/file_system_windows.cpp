@@ -205,6 +205,12 @@ class WindowsFileSystem final : public FileSystem {
     CloseHandle(file);
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errno_of(error);
   }
+
+  uint32_t process_id() override { return GetCurrentProcessId(); }
+
+  int rename_new(const std::string& from, const std::string& to) override {
+    return error_unless(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH));
+  }
 };
 
 }  // namespace

@@ -31,9 +31,13 @@ std::string resolve_links(const std::string& name);
 // new one is complete, and no temporary is left.
 Replaced replace_file(const std::string& name, const char* data, size_t size, uint32_t most_mode = 07777);
 
+// Reads the regular file `path` whole into `content`: kNotRegularFile when it is none.
+int read_whole(const std::string& path, std::string& content);
+
 // The name under which keep_backup would keep the file `name` leads to now: "NAME.bak", then "NAME.bak.2",
 // ... beside the real file.
 std::string backup_name(const std::string& name);
 
-// Keeps the file `name` leads to as it is now under backup_name(name), with its owner and bits.
-Replaced keep_backup(const std::string& name);
+// Keeps the file `name` leads to as it is now under backup_name(name), with its owner and bits; `kept_as`
+// is that name.
+Replaced keep_backup(const std::string& name, std::string& kept_as);

@@ -20,53 +20,14 @@ std::string on_disk;      // the store file's bytes as the program last loaded o
 
 Utf8ToGbk utf8_to_gbk = nullptr;
 
-struct FileSource : Source {
-  FileSystem::Handle file = 0;
-  int error = 0;      // a read failed, as opposed to the file ending
-  std::string* seen;  // every byte read, in order
-  bool started = false, ended = false;
-  bool utf8 = false;
-  std::string pending;  // read, not yet handed out
-  std::string given;    // handed out, in GBK
-  char buffer[65536];
-};
-
-// Reads what comes next into the buffer and returns how many bytes; 0 at the end or on a failed read.
-size_t read_some(FileSource& file) {
-  size_t got = 0;
-  file.error = file_system().read(file.file, file.buffer, sizeof file.buffer, got);
-  file.seen->append(file.buffer, got);
-  file.ended = got == 0;
-  return got;
+// Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when the name
+// leads to no regular file.
+int read_store(std::string& bytes) {
+  bytes.clear();
+  return read_whole(kStoreFile, bytes);
 }
 
-// The file's start, up to one buffer, decides its encoding: the file of a whole register is far shorter.
-void read_start(FileSource& file) {
-  while (file.pending.size() < sizeof file.buffer && !file.ended)
-    file.pending.append(file.buffer, read_some(file));
-  file.utf8 = utf8_to_gbk && reads_as_utf8(file.pending, file.ended);
-  if (file.utf8) file.pending.erase(0, utf8_bom_length(file.pending));
-  file.started = true;
-}
-
-bool refill_from_file(Source& source) {
-  auto& file = static_cast<FileSource&>(source);
-  if (!file.started) read_start(file);
-  for (;;) {
-    file.given.clear();
-    if (file.utf8)
-      file.pending.erase(0, utf8_to_gbk(file.pending.data(), file.pending.size(), file.ended, file.given));
-    else
-      file.given.swap(file.pending);
-    if (!file.given.empty()) {
-      file.pos = file.given.data();
-      file.end = file.pos + file.given.size();
-      return true;
-    }
-    if (file.ended) return false;
-    file.pending.append(file.buffer, read_some(file));
-  }
-}
+bool read_as_utf8(const std::string& bytes) { return utf8_to_gbk && reads_as_utf8(bytes); }
 
 struct Flaws {
   bool word_cut = false, zero_byte = false;
@@ -97,42 +58,49 @@ int scan_record(Source& in, Student& r, Scan& stop, Flaws& flaws) {
   return converted;
 }
 
-Load load_into(Student* slots, int capacity, std::string& bytes) {
+// Loads the bytes of a store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
+Load parse(const std::string& bytes, Student* slots, int capacity) {
   Load load;
-  bytes.clear();
-  FileSource file;
-  file.refill = refill_from_file;
-  file.seen = &bytes;
-  FileStatus status;
-  if (int error = file_system().open_to_read(kStoreFile, file.file, status)) {
-    if (error != ENOENT) load = {Load::unreadable, 0, error};
-    return load;
+  load.utf8 = read_as_utf8(bytes);
+  std::string converted;
+  if (load.utf8) {
+    size_t bom = utf8_bom_length(bytes);
+    utf8_to_gbk(bytes.data() + bom, bytes.size() - bom, true, converted);
+    // The conversion makes a zero byte '?', as the loading of a GBK file does: it is told all the same.
+    load.zero_bytes = bytes.find('\0') != std::string::npos;
   }
-  if (status.kind != FileStatus::regular) {
-    file_system().close(file.file);
-    return {Load::not_regular};
-  }
+  const std::string& text = load.utf8 ? converted : bytes;
+  Source in;
+  in.pos = text.data();
+  in.end = text.data() + text.size();
   Flaws flaws;
   for (;;) {
     if (load.count == capacity) {
-      if (skip_space(file)) load.status = Load::too_many;
+      if (skip_space(in)) load.status = Load::too_many;
       break;
     }
     Scan stop;
     Student record;
-    int converted = scan_record(file, record, stop, flaws);
-    if (converted > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
+    int converted_fields = scan_record(in, record, stop, flaws);
+    if (converted_fields > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
     if (stop == Scan::ok) continue;
     if (stop == Scan::no_match) load.status = Load::misfit;
-    if (stop == Scan::end && converted > 0) load.status = Load::cut_short;
+    if (stop == Scan::end && converted_fields > 0) load.status = Load::cut_short;
     break;
   }
-  if (file.error) load = {Load::unreadable, load.count, file.error};
-  load.utf8 = file.utf8;
-  if (load.status == Load::whole && flaws.zero_byte) load.status = Load::zero_byte;
-  if (load.status == Load::whole && flaws.word_cut) load.status = Load::word_cut;
-  file_system().close(file.file);
+  load.zero_bytes |= flaws.zero_byte;
+  load.cut_words = flaws.word_cut;
+  if (load.status == Load::whole && load.zero_bytes) load.status = Load::zero_byte;
+  if (load.status == Load::whole && load.cut_words) load.status = Load::word_cut;
   return load;
+}
+
+Load load_into(Student* slots, int capacity, std::string& bytes) {
+  int error = read_store(bytes);
+  if (error == ENOENT) return {};
+  if (error == kNotRegularFile) return {Load::not_regular};
+  if (error) return {Load::unreadable, 0, error};
+  return parse(bytes, slots, capacity);
 }
 
 // The records of slots 0 to count-1 in the file's form.
@@ -191,32 +159,56 @@ Load READ() {
 
 Reload reload_table() {
   static std::string bytes;
-  Reload reload{load_into(s, STORE_CAPACITY, bytes)};
-  if (reload.load.usable() && (bytes != on_disk || reload.load.status != Load::whole)) {
-    reload.changed_outside = !backup_due;  // told once, until the backup is made
-    backup_due = true;
+  Reload reload;
+  int error = read_store(bytes);
+  if (error == ENOENT) {
+    reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
+    on_disk.clear();
+    backup_due = false;  // nothing is left to keep
+    return reload;
   }
+  if (error) {
+    reload.outcome = Reload::unusable;
+    reload.load = error == kNotRegularFile ? Load{Load::not_regular} : Load{Load::unreadable, 0, error};
+    return reload;
+  }
+  // The program's own bytes are never read again: a guess of their encoding could change them.
+  if (bytes == on_disk) return reload;
+  reload.outcome = Reload::changed;
+  reload.load = parse(bytes, s, STORE_CAPACITY);
+  N = reload.load.count;
+  on_disk.swap(bytes);
+  backup_due = reload.load.status != Load::whole || reload.load.utf8;
+  reload.backup_due = backup_due;
   return reload;
 }
 
 std::string store_backup_name() { return backup_name(kStoreFile); }
 
 Saved SAVE(int count) {
-  if (backup_due) {
-    if (Saved kept = keep_backup(kStoreFile); !kept) {
+  Saved saved;
+  // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
+  static std::string now;
+  int error = read_store(now);
+  saved.changed_outside = error == 0 && now != on_disk;
+  if (saved.changed_outside) backup_due = true;
+  if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
+    if (Replaced kept = keep_backup(kStoreFile, saved.backup); !kept) {
+      saved.error = kept.error;
+      saved.backup_failed = true;
       in_sync = false;
-      return kept;
+      return saved;
     }
-    backup_due = false;
   }
+  backup_due = false;
   const std::string& text = file_text(count);
-  Saved saved = replace_file(kStoreFile, text.data(), text.size());
+  static_cast<Replaced&>(saved) = replace_file(kStoreFile, text.data(), text.size());
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;
 }
 
-Saved WRITE() {
+Replaced WRITE() {
   if (same_file(kSnapshotFile, kStoreFile)) return {kSameAsStoreFile};
   const std::string& text = file_text(N);
   return replace_file(kSnapshotFile, text.data(), text.size(), store_mode());

@@ -28,6 +28,8 @@ struct Load {
   int count = 0;      // records loaded
   int error = 0;      // errno of an unreadable file
   bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
+  // Every flaw of the loaded part, whatever `status` tells first.
+  bool zero_bytes = false, cut_words = false;
   bool usable() const { return status != unreadable && status != not_regular; }
 };
 
@@ -43,26 +45,38 @@ Load load_records(Student* slots, int capacity);
 // Loads the store file into the table at start-up.
 Load READ();
 
-// The listing's reload of the store file into the table's first slots, `N` unchanged. `changed_outside`
-// tells that the file is not what the program last saved or loaded: it is then kept as a backup before
-// the program next rewrites it.
+// The listing's look at the store file. A file that is what the program last saved or loaded is not read
+// again (the table holds it). One that another program changed becomes the table, `N` included; what of
+// it the table cannot hold keeps it as a backup before the program next rewrites it (`backup_due`).
 struct Reload {
+  enum Outcome {
+    same,      // the file is what the program last saved or loaded
+    changed,   // another program changed it: the table is now what it holds
+    removed,   // another program removed it: the table stays, and the next save writes the file again
+    unusable,  // it cannot be read now (`load` says why): the table stays
+  } outcome = same;
   Load load;
-  bool changed_outside = false;
+  bool backup_due = false;
 };
 Reload reload_table();
 
 // Where the store file will be kept before it is next rewritten, when it has to be.
 std::string store_backup_name();
 
-using Saved = Replaced;
+struct Saved : Replaced {
+  std::string backup;            // where the old file was kept before the rewrite, if it was
+  bool changed_outside = false;  // the old file was not what the program last saved or loaded
+  bool backup_failed = false;    // a backup was due and could not be made (`error` says why): no rewrite
+};
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
+// A file that another program changed since the program last saved or loaded it is kept as a backup
+// first, and so is one that the table did not hold whole.
 Saved SAVE(int count);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never
 // over the store file itself.
-Saved WRITE();
+Replaced WRITE();
 
 // False once a save has failed, until one succeeds: the table then holds what the file does not.
 bool store_in_sync();

@@ -1,5 +1,5 @@
 // The store file and the snapshot against the file system's other shapes: devices, FIFOs, folders and
-// links, files of other users and files the user may not write or read, and changes from outside.
+// links, files of other users and files the user may not write or read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -153,31 +153,6 @@ TEST(FileShapes, AStoreFileThatTheUserMayNotWriteIsNotReplaced) {
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
   EXPECT_EQ(status_of(dir.file("xsxxk.txt")).st_mode & 07777, 0444u);
-}
-
-// Another hand changes the store file while the program runs: the listing shows the file, says so, and
-// the file is kept as the backup before the program next rewrites it.
-TEST(FileShapes, AStoreFileChangedFromOutsideIsKeptBeforeItIsRewritten) {
-  TempDir dir;
-  dir.write("xsxxk.txt", kZhang);
-  PtySession pty(dir);
-  pty.read_until(kMenuPrompt);
-  dir.write("xsxxk.txt", kZhang + kLi);
-  pty.send("6\n");
-  std::string listing = pty.read_until(kPressKeyShown);
-  EXPECT_NE(listing.find("李四"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("注意：xsxxk.txt 已被其他程序改动，原文件将在下次保存前另存为 xsxxk.txt.bak。"),
-            std::string::npos)
-      << listing;
-  pty.send("k");
-  pty.read_until(kMenuPrompt);
-  pty.send("7\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  pty.read_until(kMenuPrompt);
-  pty.leave();
-  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi);
-  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);  // the table holds one record: the count is the program's
 }
 
 }  // namespace

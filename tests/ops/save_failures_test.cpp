@@ -90,6 +90,7 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     int error;
     std::string told;
     bool replaced;  // the file holds the new table, which then counts as in step
+    int nth = 1;    // which call of the step fails: the save first reads the file to compare it
   } cases[] = {
       {FileSystem::status_step, EIO, failed("读写出错"), false},
       {FileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
@@ -101,14 +102,14 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
       {FileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
       {FileSystem::sync_step, EIO, failed("读写出错"), false},
-      {FileSystem::close_step, EIO, failed("读写出错"), false},
+      {FileSystem::close_step, EIO, failed("读写出错"), false, 2},
       {FileSystem::rename_step, EXDEV, failed("系统错误"), false},
       {FileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("step " + std::to_string(c.step) + ", " + std::strerror(c.error));
     start();
-    FaultyFileSystem faults(c.step, c.error);
+    FaultyFileSystem faults(c.step, c.error, c.nth);
     EXPECT_EQ(save_and_show(), c.told);
     EXPECT_TRUE(faults.failed()) << "the save never took that step";
     EXPECT_EQ(read("xsxxk.txt"), c.replaced ? kNew : kOld);
@@ -131,14 +132,14 @@ TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
   finish();
 }
 
-// A temporary file left by a run that was killed goes first; when it cannot go, nothing is replaced.
-TEST_F(SaveFailures, ALeftoverTemporaryThatCannotBeRemovedFailsTheSave) {
+// A temporary name that something took meanwhile is left to it: the save goes on under another name.
+TEST_F(SaveFailures, ATakenTemporaryNameIsLeftAlone) {
   start();
-  std::ofstream(".xsxxk.txt.tmp") << "half";
-  FaultyFileSystem faults(FileSystem::remove_step, EACCES);
-  EXPECT_EQ(save_and_show(), failed("没有访问权限"));
-  EXPECT_EQ(read("xsxxk.txt"), kOld);
-  EXPECT_FALSE(store_in_sync());
+  FaultyFileSystem faults(FileSystem::create_step, EEXIST);
+  EXPECT_EQ(save_and_show(), "");
+  EXPECT_TRUE(faults.failed());
+  EXPECT_EQ(read("xsxxk.txt"), kNew);
+  EXPECT_TRUE(store_in_sync());
   finish();
 }
 

@@ -60,6 +60,10 @@ class FaultyFileSystem final : public FileSystem {
   }
   uint32_t new_file_mode() override { return real().new_file_mode(); }
   int lock(const std::string& path) override { return fails(lock_step) ? error_ : real().lock(path); }
+  uint32_t process_id() override { return real().process_id(); }
+  int rename_new(const std::string& from, const std::string& to) override {
+    return fails(rename_step) ? error_ : real().rename_new(from, to);
+  }
 
  private:
   static FileSystem& real() { return platform_file_system(); }
