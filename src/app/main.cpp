@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 #include "app/load_report.h"
 #include "app/session.h"
-#include "console/encoding.h"
 #include "console/terminal.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
@@ -23,7 +22,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   init_terminal();
-  use_utf8_to_gbk(from_utf8);
   int code = run(argc, terminal_arguments(argc, argv));
   end_by_signal_if_asked();
   return code;

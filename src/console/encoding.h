@@ -1,13 +1,15 @@
-// The terminal's encoding, and the conversion of the program's GBK text to and from it. Characters that GBK
-// has keep their GBK (CP936) bytes; those it lacks are GB18030 four-byte sequences.
+// The terminal's encoding, and the conversion of the program's GBK text to and from it, by the codec of
+// text/codec.h: characters that CP936 has keep its bytes, the others are GB18030's.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "text/codec.h"
+
 // Takes the encoding from the locale: GBK, GB2312 and CP936 terminals get the bytes as they are, GB18030
-// ones the few characters where it differs from CP936 converted, every other one UTF-8.
+// ones the euro sign converted (the one character where it differs), every other one UTF-8.
 void init_encoding();
 
 // True unless the terminal takes GBK or GB18030 bytes.
@@ -17,7 +19,7 @@ bool terminal_is_utf8();
 void to_terminal(const char* gbk, size_t size, std::string& out);
 
 // Appends GBK text converted to UTF-8, whatever the terminal takes; '?' as above.
-void to_utf8(const char* gbk, size_t size, std::string& out);
+inline void to_utf8(const char* gbk, size_t size, std::string& out) { gbk_to_utf8({gbk, size}, out); }
 
 // Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?', and a zero
 // byte as '?' too, since no field can hold it; `replaced`, when given, gets the offset in `out` of each
@@ -28,4 +30,6 @@ size_t from_terminal(const char* typed, size_t size, bool final, std::string& ou
 
 // Appends UTF-8 text as GBK whatever the terminal takes, each byte that is no UTF-8 as '?' and a zero byte
 // as '?'; returns how many bytes were taken, as from_terminal does.
-size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out);
+inline size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out) {
+  return utf8_to_gbk({utf8, size}, final, out);
+}

@@ -15,7 +15,7 @@
 
 #include "console/encoding.h"
 #include "console/screen.h"
-#include "text/characters.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -205,13 +205,10 @@ void rest_of_key(unsigned char first) {
       }
     return;
   }
-  if (terminal_is_utf8()) {
-    for (size_t more = utf8_length(first); more > 1 && next_key_byte(c); --more) {
-    }
-  } else if (first >= 0x81 && first <= 0xfe && next_key_byte(c) && c >= '0' && c <= '9') {
-    next_key_byte(c);  // a four-byte GB18030 character
-    next_key_byte(c);
-  }
+  // The bytes of one character: as many as the codec reads it as, GB18030's the same as GBK's.
+  std::string key(1, char(first));
+  Decoder decode = terminal_is_utf8() ? decode_utf8 : decode_gbk;
+  while (decode(key).length > key.size() && next_key_byte(c)) key += char(c);
 }
 
 }  // namespace

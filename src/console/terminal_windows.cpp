@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "console/wide.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Stream {
 };
 
 Stream in, screen_out, errors;
-bool colors = false;  // ... unless the user has asked for no colour
+bool colors = false;  // the screens set the console's colours: it is a console, and NO_COLOR is unset
 WORD original_colors = 0;
 volatile LONG colors_changed = 0;
 volatile LONG mode_changed = 0;
@@ -102,7 +103,8 @@ void give_mode_back() {
   if (InterlockedExchange(&mode_changed, 0)) SetConsoleMode(in.handle, in.mode);
 }
 
-// Safe from the console's control thread: only console calls on what was set before it can run.
+// At the end of the run, on the main thread (the control handler only asks the run to end): the mode and
+// colours that the console had at the start.
 void restore_console() {
   give_mode_back();
   if (InterlockedExchange(&colors_changed, 0)) color_console(original_colors);
@@ -239,9 +241,8 @@ bool flush() {
 bool write_out(const char* data, size_t size) {
   if (!screen_out.console) return write_bytes(screen_out.handle, data, size);
   // Data is UTF-8 (the export): a console shows it as its characters.
-  int units = MultiByteToWideChar(CP_UTF8, 0, data, int(size), nullptr, 0);
-  std::wstring wide(units, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, data, int(size), wide.data(), units);
+  std::wstring wide;
+  utf8_to_utf16(std::string_view(data, size), wide);
   return write_wide(screen_out.handle, wide);
 }
 

@@ -1,5 +1,5 @@
 // GBK text to UTF-16 and back, for the Windows console, which takes and gives UTF-16 whatever its code
-// page. Characters that CP936 has keep its bytes; the others are GB18030 four-byte sequences.
+// page; the codec of text/codec.h converts.
 #pragma once
 
 #include <cstddef>

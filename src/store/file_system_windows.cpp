@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "store/file_system.h"
+#include "text/codec.h"
 
 namespace {
 
-constexpr UINT kCp936 = 936;  // the program's names are GBK, as all its text
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE handle_of(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
@@ -37,10 +37,11 @@ int errno_of(DWORD error) {
 
 int error_unless(bool done) { return done ? 0 : errno_of(GetLastError()); }
 
+// The program's names are GBK, as all its text, converted by the codec and never by the ANSI code page: a
+// name from the wide command line comes back as it was given, whatever the system's code page.
 std::wstring wide(const std::string& gbk) {
-  int n = MultiByteToWideChar(kCp936, 0, gbk.data(), int(gbk.size()), nullptr, 0);
-  std::wstring name(n, L'\0');
-  MultiByteToWideChar(kCp936, 0, gbk.data(), int(gbk.size()), name.data(), n);
+  std::wstring name;
+  gbk_to_utf16(gbk, name);
   return name;
 }
 

@@ -6,6 +6,7 @@
 
 #include "store/file_system.h"
 #include "store/record.h"
+#include "text/codec.h"
 #include "text/scan.h"
 #include "text/utf8_or_gbk.h"
 
@@ -18,8 +19,6 @@ bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
 std::string on_disk;      // the store file's bytes as the program last loaded or saved them
 
-Utf8ToGbk utf8_to_gbk = nullptr;
-
 // Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when the name
 // leads to no regular file.
 int read_store(std::string& bytes) {
@@ -27,7 +26,12 @@ int read_store(std::string& bytes) {
   return read_whole(kStoreFile, bytes);
 }
 
-bool read_as_utf8(const std::string& bytes) { return utf8_to_gbk && reads_as_utf8(bytes); }
+// How the bytes of a store file are read, settled once for each content: a byte-order mark means UTF-8;
+// otherwise bytes that are all GBK characters are GBK, kept as they are; only bytes that are not and are
+// all UTF-8 characters are UTF-8. Bytes that are neither are read as GBK, as they are.
+bool read_as_utf8(std::string_view bytes) {
+  return utf8_bom_length(bytes) > 0 || (!valid_gbk(bytes) && valid_utf8(bytes));
+}
 
 struct Flaws {
   bool word_cut = false, zero_byte = false;
@@ -64,8 +68,7 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
   load.utf8 = read_as_utf8(bytes);
   std::string converted;
   if (load.utf8) {
-    size_t bom = utf8_bom_length(bytes);
-    utf8_to_gbk(bytes.data() + bom, bytes.size() - bom, true, converted);
+    utf8_to_gbk(std::string_view(bytes).substr(utf8_bom_length(bytes)), true, converted);
     // The conversion makes a zero byte '?', as the loading of a GBK file does: it is told all the same.
     load.zero_bytes = bytes.find('\0') != std::string::npos;
   }
@@ -142,8 +145,6 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-void use_utf8_to_gbk(Utf8ToGbk convert) { utf8_to_gbk = convert; }
 
 Load load_records(Student* slots, int capacity) {
   std::string bytes;

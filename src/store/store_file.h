@@ -33,12 +33,6 @@ struct Load {
   bool usable() const { return status != unreadable && status != not_regular; }
 };
 
-// The conversion of a UTF-8 store file's text to GBK, which the store has none of its own: appends the GBK
-// of `size` bytes and returns how many it took, leaving a character cut short for the next call unless
-// `final`. Until one is given, every store file is read as GBK.
-using Utf8ToGbk = size_t (*)(const char* utf8, size_t size, bool final, std::string& gbk);
-void use_utf8_to_gbk(Utf8ToGbk convert);
-
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
 Load load_records(Student* slots, int capacity);
 

@@ -1,43 +1,10 @@
 #include "text/utf8_or_gbk.h"
 
+#include "text/codec.h"
+
 namespace {
 
 bool in(unsigned char c, unsigned char first, unsigned char last) { return c >= first && c <= last; }
-
-// The code point of the strict UTF-8 sequence at p (n > 0 bytes left) and its length; 0 when the bytes
-// start no sequence or one that is malformed, overlong, a surrogate or beyond U+10FFFF. A sequence cut
-// short by the end returns its length, which exceeds n.
-size_t decode_utf8(const unsigned char* p, size_t n, char32_t& code) {
-  unsigned char c = p[0];
-  size_t length;
-  unsigned char second_first = 0x80, second_last = 0xBF;
-  if (c < 0x80) {
-    code = c;
-    return 1;
-  } else if (in(c, 0xC2, 0xDF)) {
-    length = 2;
-    code = c & 0x1F;
-  } else if (in(c, 0xE0, 0xEF)) {
-    length = 3;
-    code = c & 0x0F;
-    if (c == 0xE0) second_first = 0xA0;
-    if (c == 0xED) second_last = 0x9F;
-  } else if (in(c, 0xF0, 0xF4)) {
-    length = 4;
-    code = c & 0x07;
-    if (c == 0xF0) second_first = 0x90;
-    if (c == 0xF4) second_last = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i == n) return length;
-    bool fits = i == 1 ? in(p[i], second_first, second_last) : in(p[i], 0x80, 0xBF);
-    if (!fits) return 0;
-    code = code << 6 | (p[i] & 0x3F);
-  }
-  return length;
-}
 
 // The characters outside ASCII that registers hold: Chinese characters of every block, their punctuation
 // and full-width forms, the middle dot of transcribed names, and the symbols that GB2312 has (the euro
@@ -65,15 +32,14 @@ bool is_register_utf8(const unsigned char* p, size_t n, bool whole) {
     while (at < n && p[at] > 0 && p[at] < 0x80) ++at;
     if (at == n) break;
     if (p[at] == 0) return false;
-    char32_t code;
-    size_t length = decode_utf8(p + at, n - at, code);
-    if (length == 0) return false;
-    if (at + length > n) return !whole && beyond_ascii;
-    if (length > 1) {
-      if (!is_register_character(code)) return false;
+    Decoded one = decode_utf8({reinterpret_cast<const char*>(p + at), n - at});
+    if (one.length == 0) return false;
+    if (at + one.length > n) return !whole && beyond_ascii;
+    if (one.length > 1) {
+      if (!is_register_character(one.code)) return false;
       beyond_ascii = true;
     }
-    at += length;
+    at += one.length;
   }
   return beyond_ascii;
 }
@@ -107,21 +73,4 @@ bool reads_as_utf8(std::string_view text, bool whole) {
   return is_register_utf8(p, text.size(), whole) && !is_gb2312_text(p, text.size(), whole);
 }
 
-bool is_gbk_text(std::string_view text) {
-  auto p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  auto lead = [](unsigned char c) { return in(c, 0x81, 0xFE); };
-  for (size_t at = 0; at < n;) {
-    size_t length = 0;
-    if (p[at] <= 0x80) {  // ASCII, and the euro sign of CP936
-      length = 1;
-    } else if (lead(p[at]) && at + 1 < n) {
-      unsigned char second = p[at + 1];
-      if (in(second, 0x40, 0xFE) && second != 0x7F) length = 2;
-      if (in(second, 0x30, 0x39) && at + 3 < n && lead(p[at + 2]) && in(p[at + 3], 0x30, 0x39)) length = 4;
-    }
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
+bool is_gbk_text(std::string_view text) { return valid_gbk(text); }

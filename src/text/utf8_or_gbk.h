@@ -16,5 +16,5 @@ size_t utf8_bom_length(std::string_view text);
 // at its end does not count against UTF-8.
 bool reads_as_utf8(std::string_view text, bool whole = true);
 
-// True when every character of `text` is a complete GBK (CP936) or GB18030 four-byte sequence in form.
+// True when `text` is whole characters of the program's GBK (valid_gbk of text/codec.h).
 bool is_gbk_text(std::string_view text);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "console/encoding.h"
 #include "fuzz_support.h"
 #include "store/store_file.h"
 
@@ -14,11 +13,6 @@ namespace {
 Student reloaded[STORE_CAPACITY];
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  use_utf8_to_gbk(from_utf8);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshWorkDir dir;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/encoding.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -102,9 +103,10 @@ TEST(Utf8OrGbk, RandomRegistersWithAChineseSexFieldAreNeverMistaken) {
                      (lead >= 0xAA && second <= 0xA0);
       if (!chinese || second == 0x7F) continue;
       char pair[2] = {char(lead), char(second)};
-      std::string utf8;
-      to_utf8(pair, 2, utf8);
-      if (utf8.find('?') == std::string::npos) return gbk.append(pair, 2), void();
+      // A Chinese character, not one of the private-use codes that GB18030 gives the free places.
+      char32_t code = decode_gbk({pair, 2}).code;
+      if ((code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF))
+        return gbk.append(pair, 2), void();
     }
   };
   for (int i = 0; i < 2000; ++i) {

@@ -1,0 +1,62 @@
+// The program's one conversion between GBK bytes and Unicode, and its UTF-8. A sequence of bytes is read as
+// CP936's character where CP936 defines one and as GB18030's otherwise (its two-byte extras, such as A2 E3
+// for the euro sign and A9 89 for U+303E, and its four-byte sequences); a character is written in CP936
+// where CP936 has it (the euro sign as the one byte 0x80) and in GB18030 otherwise. Every code point but
+// the surrogates has GBK bytes this way. The GB18030 functions are the standard's own, for GB18030
+// terminals: they differ from the rule above in the euro sign alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One character read from the start of some bytes.
+struct Decoded {
+  char32_t code = 0;
+  // The bytes it takes; 0 when the bytes start no character; more than were given when they are the
+  // beginning of one cut short (every byte given fits it so far).
+  size_t length = 0;
+};
+
+// The character at the start of `bytes` (not empty), in the program's GBK, in GB18030 itself, in UTF-8.
+Decoded decode_gbk(std::string_view bytes);
+Decoded decode_gb18030(std::string_view bytes);
+// Strict UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
+Decoded decode_utf8(std::string_view bytes);
+
+// Append the bytes of a character; false (nothing appended) for a surrogate or beyond U+10FFFF.
+bool append_gbk(char32_t code, std::string& out);
+bool append_gb18030(char32_t code, std::string& out);
+bool append_utf8(char32_t code, std::string& out);
+
+// True when `text` is characters only, whole, in the program's GBK or in UTF-8.
+bool valid_gbk(std::string_view text);
+bool valid_utf8(std::string_view text);
+
+// How the characters of some bytes are read, and how a character is written.
+using Decoder = Decoded (*)(std::string_view bytes);
+using Encoder = bool (*)(char32_t code, std::string& out);
+
+// Appends the characters of GBK text as `encode` writes them; each byte that starts no character (or one
+// cut short by the end) is '?'.
+void from_gbk(std::string_view gbk, Encoder encode, std::string& out);
+inline void gbk_to_utf8(std::string_view gbk, std::string& out) { from_gbk(gbk, append_utf8, out); }
+
+// Appends text that `decode` reads as GBK, each byte that starts no character and each zero byte (which no
+// field can hold) as '?'; `replaced`, when given, gets the offset in `out` of each such '?'. Returns how
+// many bytes were taken: a character cut short at the end is left for the next call unless `final`.
+size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
+              std::vector<size_t>* replaced = nullptr);
+inline size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out) {
+  return to_gbk(utf8, decode_utf8, final, out);
+}
+
+// UTF-16, as the Windows calls take and give it (in wchar_t there). A sequence that is no character, and
+// a lone surrogate, become '?'; UTF-8 that is none becomes U+FFFD, as Windows' own conversion has it.
+template <class Unit>
+void gbk_to_utf16(std::string_view gbk, std::basic_string<Unit>& out);
+template <class Unit>
+void utf16_to_gbk(std::basic_string_view<Unit> utf16, std::string& out);
+template <class Unit>
+void utf8_to_utf16(std::string_view utf8, std::basic_string<Unit>& out);
