@@ -105,11 +105,13 @@ bool save_table(int count) {
   return false;
 }
 
-bool write_snapshot() {
+EndOfRun write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.
-  bool store_saved = store_in_sync() || save_table(N);
+  EndOfRun end;
+  end.store_saved = store_in_sync() || save_table(N);
   Replaced written = WRITE();
   tell_if_not_durable(kSnapshotFile, written);
   if (!written) tellf(kSnapshotFailed, why_failed(written.error));
-  return store_saved && bool(written);
+  end.snapshot_written = bool(written);
+  return end;
 }

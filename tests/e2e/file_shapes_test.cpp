@@ -155,6 +155,38 @@ TEST(FileShapes, AStoreFileThatTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(status_of(dir.file("xsxxk.txt")).st_mode & 07777, 0444u);
 }
 
+// A store file with more than one flaw tells each, each on a screen of its own.
+TEST(FileShapes, EachFlawOfTheStoreFileIsTold) {
+  const std::string zero_told = "\n注意：xsxxk.txt 中有零字节，已换成“?”";
+  const std::string cut_told = "\n注意：xsxxk.txt 中有过长的文字项，已截短";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> told;  // in this order
+  } cases[] = {
+      {"UTF-8 with a byte-order mark and a zero byte",
+       std::string("\xEF\xBB\xBF"
+                   "1 张\0三 男 1 b a t m\n",
+                   27),
+       {"xsxxk.txt 是 UTF-8 文本", zero_told}},
+      {"a zero byte and a word too long",
+       std::string("1 a\0b s 1 abcdefghijk a t m\n", 28),
+       {zero_told, cut_told}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", c.content);
+    Result r = run_piped(dir, "0\n");
+    size_t at = 0;
+    for (const std::string& line : c.told) {
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << r.out;
+      if (at == std::string::npos) break;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
