@@ -38,6 +38,7 @@ const char* why_failed(int error) {
     case EACCES:
     case EPERM: return "没有访问权限";
     case EROFS: return "文件系统只读";
+    case EBUSY: return "文件正被其他程序使用";
     case EISDIR: return "同名的是一个目录";
     case EIO: return "读写出错";
     case ENOENT: return "文件不存在";

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "store/file_system.h"
 #include "text/codec.h"
@@ -17,9 +16,10 @@ int errno_of(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return EACCES;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return EBUSY;  // another program has the file open
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
@@ -69,23 +69,10 @@ int status_of_handle(HANDLE file, FileStatus& st) {
   return 0;
 }
 
-// A file-name-safe tag of the full path of the folder that holds `file`, the same for every spelling of it
-// that differs in case.
-std::wstring folder_tag_of(const std::wstring& file) {
-  wchar_t full[MAX_PATH * 4];
-  wchar_t* name = nullptr;
-  DWORD n = GetFullPathNameW(file.c_str(), DWORD(std::size(full)), full, &name);
-  std::wstring path = n > 0 && n < std::size(full) ? std::wstring(full, name ? name - full : n) : file;
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  std::wstring lower(path.size(), L'\0');
-  if (!LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.data(), int(path.size()), lower.data(),
-                     int(lower.size()), nullptr, nullptr, 0))
-    lower = path;
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (wchar_t c : lower) hash = (hash ^ uint64_t(c == L'/' ? L'\\' : c)) * 1099511628211ull;
-  wchar_t tag[24];
-  std::swprintf(tag, std::size(tag), L"%016llx", static_cast<unsigned long long>(hash));
-  return tag;
+// The lock file of the store file `path`: hidden, beside it, named after it.
+std::wstring lock_name_of(const std::string& path) {
+  size_t base = path.find_last_of("\\/") + 1;  // npos + 1 is 0: no folder
+  return wide(path.substr(0, base) + "." + path.substr(base) + ".lock");
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -188,17 +175,17 @@ class WindowsFileSystem final : public FileSystem {
 
   uint32_t new_file_mode() override { return 0666; }
 
-  // The lock is a file of the user's temporary folder, named after the folder's full path, so that the
-  // register's folder holds no file of the program's own beside the register. The system drops the lock
-  // with the process; the empty file that stays blocks nothing.
+  // The lock is a hidden file in the register's own folder, opened with no sharing and locked: every
+  // program that opens it there is kept out, whichever user it runs as and whichever drive letter, mapped
+  // drive or network path it reaches the folder by. The system drops both with the process; the empty
+  // file that stays behind blocks nothing.
   int lock(const std::string& path) override {
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
-    if (n == 0 || n >= std::size(temp)) return errno_of(GetLastError());
-    std::wstring name = std::wstring(temp, n) + L"qingtong-" + folder_tag_of(wide(path)) + L".lock";
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    HANDLE file = CreateFileW(lock_name_of(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      return error == ERROR_SHARING_VIOLATION ? EWOULDBLOCK : errno_of(error);
+    }
     OVERLAPPED whole{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
       return 0;  // kept open: the lock lasts as long as the process
