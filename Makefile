@@ -1,5 +1,6 @@
-# `make` builds build/qingtong, `make run` starts it in this directory, `make test` runs every test (also
-# under AddressSanitizer and UndefinedBehaviorSanitizer), `make fuzz` runs each fuzz target for a while,
+# `make` builds build/qingtong, `make run` starts it in this directory, `make check` runs the Linux
+# program's tests (the edit loop), `make test` runs every test (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows program's under Wine), `make fuzz` runs each fuzz target for a while,
 # `make install PREFIX=...` installs the program (stripped) and its manual page, `make lint` runs clang-tidy,
 # `make screenshots` draws the main menu and the listing from the built program into build/screenshots,
 # `make windows` cross-compiles build-windows/qingtong.exe with mingw-w64 and its release archive
@@ -26,7 +27,7 @@ DEB = scripts/setup.sh deb && $(call CONFIGURE,build-deb,-DQINGTONG_DEB=ON) && \
 	cmake --build build-deb -j $(JOBS) -- --no-print-directory && \
 	(cd build-deb && cpack -G DEB >/dev/null)
 
-.PHONY: all run test lint fuzz install screenshots bench clean windows windows-zip deb
+.PHONY: all run check test lint fuzz install screenshots bench clean windows windows-zip deb
 all:
 	@scripts/setup.sh build
 	@$(call CONFIGURE,build)
@@ -34,6 +35,13 @@ all:
 
 run: all
 	@./build/qingtong
+
+# The edit loop: the Linux program and its tests, in seconds; `make test` runs them with everything else.
+check:
+	@scripts/setup.sh check
+	@$(call CONFIGURE,build,-DQINGTONG_TESTS=ON)
+	@cmake --build build -j $(JOBS) -- --no-print-directory
+	ctest --test-dir build --output-on-failure -j $(JOBS) -E '^(windows\.|debian_package$$)'
 
 # The Windows program and the Debian package are built first: the tests run them too.
 test:
@@ -49,13 +57,22 @@ test:
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 	@$(call FUZZ,5)
 
-# clang-tidy over the sources, with the checks of .clang-tidy. clang knows no GBK execution charset, so it
-# reads the build's commands without it (the literals are then UTF-8, which no check looks at).
+# clang-tidy over every source, with the checks of .clang-tidy: the Windows files with the commands of the
+# Windows build, clang targeting mingw-w64 with the C++ headers of Debian's posix-threads mingw-w64 GCC.
+# clang knows no GBK execution charset, so it reads the builds' commands without it (the literals are then
+# UTF-8, which no check looks at).
+MINGW_CXX_HEADERS = /usr/lib/gcc/x86_64-w64-mingw32/$(shell x86_64-w64-mingw32-g++-posix -dumpversion 2>/dev/null)/include/c++
+WINDOWS_TIDY = --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$(MINGW_CXX_HEADERS) \
+	--extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32
 lint:
 	@scripts/setup.sh lint
 	@$(call CONFIGURE,build)
-	@mkdir -p build/lint && sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
+	@$(call CONFIGURE,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+	@mkdir -p build/lint build/lint-windows
+	@sed 's/ -fexec-charset=GBK//g' build/compile_commands.json >build/lint/compile_commands.json
+	@sed 's/ -fexec-charset=GBK//g' build-windows/compile_commands.json >build/lint-windows/compile_commands.json
 	@find src -name '*.cpp' ! -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build/lint --quiet
+	@find src -name '*_windows.cpp' | sort | xargs -P $(JOBS) -n 1 clang-tidy -p build/lint-windows --quiet $(WINDOWS_TIDY)
 	@echo "lint: clean"
 
 windows:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`), the Debian
-# package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine), linting
+# package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine; `setup.sh check`,
+# the Linux tests alone), linting
 # (`setup.sh lint`), the benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
 # machine, with apt-get when run as root; otherwise, or with --check, prints the one command that installs it.
 set -euo pipefail
@@ -16,7 +17,7 @@ else
   have g++ || need+=(g++)
   have make || need+=(make)
 fi
-if [ "$mode" = windows ] || [ "$mode" = test ]; then
+if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
 fi
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
@@ -25,11 +26,16 @@ fi
 if [ "$mode" = test ]; then
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   have lintian || need+=(lintian)
+fi
+if [ "$mode" = test ] || [ "$mode" = check ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   { have localedef && [ -f /usr/share/i18n/locales/zh_CN ] && [ -f /usr/share/i18n/charmaps/GBK.gz ]; } ||
     need+=(locales)
-  have clang++ || need+=(clang)
+  have python3 || need+=(python3)  # the codec's test takes its reference from Python's codecs
   have groff || need+=(groff-base)
+fi
+if [ "$mode" = test ]; then
+  have clang++ || need+=(clang)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
     need+=(libclang-rt-dev)
 fi

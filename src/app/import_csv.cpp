@@ -12,6 +12,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
+#include "store/file_system.h"
 #include "store/record.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
@@ -51,21 +52,28 @@ constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录，登记�
 // A register's CSV is a few kilobytes; a larger input (a device that never ends, say) is no register.
 constexpr size_t kMostBytes = 1 << 20;
 
-// Reads all of the file `name`, or standard input for "-". Returns 0 or the errno of the failure.
+// Reads all of the file `name` through the file system's seam, with the name as it was given, or standard
+// input for "-". Returns 0 or the errno of the failure.
 int read_whole(const char* name, std::string& text, bool& too_large) {
   char buffer[65536];
   bool from_input = std::strcmp(name, "-") == 0;
-  std::FILE* file = from_input ? nullptr : std::fopen(name, "rb");
-  if (!from_input && !file) return errno;
+  FileSystem& files = file_system();
+  FileSystem::Handle file = 0;
+  FileStatus status;
+  if (!from_input)
+    if (int error = files.open_to_read(name, file, status)) return error;
   int error = 0;
   for (;;) {
-    size_t got = from_input ? read_typed(buffer, sizeof buffer) : std::fread(buffer, 1, sizeof buffer, file);
+    size_t got = 0;
+    if (from_input)
+      got = read_typed(buffer, sizeof buffer);
+    else
+      error = files.read(file, buffer, sizeof buffer, got);
     text.append(buffer, got);
     if (text.size() > kMostBytes) too_large = true;
-    if (got == 0 || too_large) break;
+    if (error || got == 0 || too_large) break;
   }
-  if (file && std::ferror(file)) error = errno ? errno : EIO;
-  if (file) std::fclose(file);
+  if (!from_input) files.close(file);
   return error;
 }
 
@@ -79,9 +87,9 @@ std::string as_gbk(const std::string& text) {
 }
 
 bool is_head(const CsvRow& row) {
-  if (row.fields.size() != kRecordFields.size()) return false;
-  for (size_t i = 0; i < kRecordFields.size(); ++i)
-    if (row.fields[i] != kRecordFields[i].label) return false;
+  if (row.fields.size() != kFields.size()) return false;
+  for (size_t i = 0; i < kFields.size(); ++i)
+    if (row.fields[i] != kFields[i].label) return false;
   return true;
 }
 
@@ -118,14 +126,14 @@ const char* text_fault(const Field& field, const std::string& value, char (&why)
 // Fills `record` from `row`, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const std::string& name, Student& record) {
   char why[128];
-  if (row.fields.size() != kRecordFields.size()) {
+  if (row.fields.size() != kFields.size()) {
     std::snprintf(why, sizeof why, kFieldCount, row.fields.size());
     out_errorf(kRowFault, name.c_str(), row.line, why);
     return false;
   }
   bool whole = true;
-  for (size_t i = 0; i < kRecordFields.size(); ++i) {
-    const Field& field = kRecordFields[i];
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    const Field& field = kFields[i];
     const std::string& value = row.fields[i];
     const char* fault = "";
     if (field.is_number()) {

@@ -292,6 +292,5 @@ bool typing_at_terminal() { return in.console; }
 size_t read_typed(char* buffer, size_t size) {
   flush();
   std::string text = in.console ? read_console(size) : read_file(size);
-  std::memcpy(buffer, text.data(), text.size());
-  return text.size();
+  return text.copy(buffer, size);  // bytes, not a C string; a read never gives more than `size`
 }

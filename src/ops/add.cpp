@@ -1,5 +1,3 @@
-#include <iterator>
-
 #include "console/read.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
@@ -12,11 +10,6 @@ constexpr char kStars[] = "     ****************************\n";
 constexpr char kStarSide[] = "     *                          *\n";
 constexpr char kAskCount[] = "     *     请输入添加个数n:     *\n";
 constexpr const char* kCountBox[] = {kStars, kStarSide, kStarSide, kAskCount, kStarSide, kStarSide, kStars};
-
-// The prompts of the record's eight fields, in their order.
-constexpr const char* kFieldPrompts[] = {"学号：",     "名字：", "性别：",     "年龄：",
-                                         "出生日期：", "地址：", "电话号码：", "mail："};
-static_assert(std::size(kFieldPrompts) == std::size(kFields));
 
 constexpr char kNextGroup[] = "\n\n  前一组值已输入完毕，请接着输入下一组值！\n";
 constexpr char kTableFull[] = "\n登记表已满（最多 40 条记录），不能再添加。";
@@ -35,8 +28,8 @@ void show_box(std::span<const char* const> lines) {
 
 // Reads the eight fields straight into r; false when the input ends first.
 bool read_record(Student& r) {
-  for (size_t i = 0; i < std::size(kFields); ++i)
-    if (!ask_record_field(kFieldPrompts[i], kFields[i], r)) return false;
+  for (const Field& field : kFields)
+    if (!ask_record_field(field.add_prompt, field, r)) return false;
   return true;
 }
 

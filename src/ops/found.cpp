@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "console/read.h"
 #include "console/terminal.h"
 #include "ops/key.h"
@@ -34,39 +32,10 @@ constexpr const char* kMenu[] = {
 constexpr char kChoose[] = "请选择想要查询的项目1-7：";
 constexpr int kLeave = 7;
 
-struct Query {
-  int number;
-  Key word;
-};
-
-// A key is compared with the whole field, byte for byte; it is never cut to the field's room first, so a
-// longer key never matches.
-bool same(const char* field, const Query& q) { return std::strcmp(field, q.word.text) == 0; }
-
-struct SearchKey {
-  const char* prompt;
-  bool number;
-  bool (*matches)(const Student&, const Query&);
-};
-constexpr SearchKey kKeys[] = {
-    {"请输入查询学号：", true, [](const Student& r, const Query& q) { return r.num == q.number; }},
-    {"请输入学生姓名：", false, [](const Student& r, const Query& q) { return same(r.name, q); }},
-    {"请输入学生性别：", false, [](const Student& r, const Query& q) { return same(r.sex, q); }},
-    {"请输入学生年龄：", true, [](const Student& r, const Query& q) { return r.age == q.number; }},
-    {"请输入学生出生日期：", false, [](const Student& r, const Query& q) { return same(r.birth, q); }},
-    {"请输入学生地址：", false, [](const Student& r, const Query& q) { return same(r.addr, q); }},
-};
-
 constexpr char kFoundHead[] = "查询到的信息如下：\n";
 constexpr char kColumns[] = "  学号    姓名    性别  年龄  出生年月    地址        电话号码       mail\n";
 constexpr char kNoMatch[] = "\n\n查无此人！\n是否继续查询：(Y/N)";
 constexpr char kAgain[] = "是否继续查询：(Y/N)";
-
-// Shows the key's prompt and reads the key as its field is typed; false at the end of input.
-bool read_key(const SearchKey& key, Query& query) {
-  return key.number ? ask_number(key.prompt, query.number)
-                    : ask_word(key.prompt, query.word.text, sizeof query.word.text);
-}
 
 void show_menu() {
   clear_screen();
@@ -88,12 +57,12 @@ void Found() {
       more = 0;
       continue;
     }
-    if (choice < 1 || choice > 6) continue;
-    const SearchKey& key = kKeys[choice - 1];
-    Query query{};
-    if (!read_key(key, query)) return;
+    Key key;
+    key.field = nth_field_with(&Field::search_prompt, choice);
+    if (!key.field) continue;
+    if (!ask_key(key, key.field->search_prompt)) return;
     for (int i = 0; i < N; ++i) {
-      if (!key.matches(s[i], query)) continue;
+      if (!matches(s[i], key)) continue;
       if (!head_shown) {
         out(kFoundHead);
         out(kColumns);

@@ -4,11 +4,12 @@
 
 #include "console/read.h"
 
-bool ask_number_or_name(NumberOrName& key, const char* number_prompt, const char* name_prompt, int width) {
-  return key.by_name ? ask_word(name_prompt, key.name.text, sizeof key.name.text)
-                     : ask_number(number_prompt, key.number, width);
+bool ask_key(Key& key, const char* prompt, int width) {
+  return key.field->is_number() ? ask_number(prompt, key.number, width)
+                                : ask_word(prompt, key.text, sizeof key.text);
 }
 
-bool matches(const Student& r, const NumberOrName& key) {
-  return key.by_name ? std::strcmp(r.name, key.name.text) == 0 : r.num == key.number;
+bool matches(const Student& r, const Key& key) {
+  return key.field->is_number() ? key.field->number(r) == key.number
+                                : std::strcmp(key.field->text(r), key.text) == 0;
 }

@@ -1,24 +1,20 @@
-// Search keys: what the user types to find records, compared with their fields.
+// Search keys: what the user types to find records, compared with one field of each.
 #pragma once
 
+#include "store/record.h"
 #include "store/student.h"
 
-// A typed word compared with a field: it has room for more than any field holds, so a key longer than its
-// field is kept longer and never matches.
 struct Key {
-  char text[64];
-};
-
-// A record sought by its student number or by its name, as the modify and delete screens do.
-struct NumberOrName {
-  bool by_name = false;
+  const Field* field = &kNumberField;
   int number = 0;
-  Key name{};
+  // A typed word has room for more than any field holds, so a key longer than its field is kept longer and
+  // never matches.
+  char text[64] = {};
 };
 
-// Shows the prompt of the kind of key chosen and reads the key (a number of at most `width` characters when
-// width > 0, or a name); false at the end of input.
-bool ask_number_or_name(NumberOrName& key, const char* number_prompt, const char* name_prompt, int width = 0);
+// Shows `prompt` and reads the key as its field is typed: a number (of at most `width` characters when
+// width > 0) or a word; false at the end of input.
+bool ask_key(Key& key, const char* prompt, int width = 0);
 
-// A key matches a whole field, byte for byte.
-bool matches(const Student& r, const NumberOrName& key);
+// The key equals the whole field: a number its value, a word its text byte for byte.
+bool matches(const Student& r, const Key& key);

@@ -47,9 +47,9 @@ void shanchu() {
     int kind;
     if (!ask_int(kind, show_menu)) break;
     if (kind != kByNumber && kind != kByName) continue;
-    NumberOrName key;
-    key.by_name = kind == kByName;
-    if (!ask_number_or_name(key, kNumberPrompt, kNamePrompt, kNumberWidth)) break;
+    Key key;
+    key.field = kind == kByName ? &kNameField : &kNumberField;
+    if (!ask_key(key, kind == kByName ? kNamePrompt : kNumberPrompt, kNumberWidth)) break;
     // Only the first match goes in one turn.
     Student* match = std::find_if(s, s + N, [&key](const Student& r) { return matches(r, key); });
     if (match == s + N) {

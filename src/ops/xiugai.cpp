@@ -56,11 +56,6 @@ constexpr const char* kFieldMenuByName[] = {
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
 constexpr int kDone = 7;
 
-// The prompts of the field menu's choices 1 to 6, which change the record's fields from the third on.
-constexpr const char* kChangePrompts[] = {"新性别：", "新年龄：",     "新出生日期：",
-                                          "新地址：", "新电话号码：", "新mail："};
-constexpr int kFirstChangedField = 2;
-
 constexpr char kModifyRow[] = "% 6ld%8s%6s% 6d%10s%10s%15s%20s\n";
 constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kChangedNotSaved[] = "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)";
@@ -83,11 +78,11 @@ void show_whom_menu() {
   out(kChoose);
 }
 
-// Reads the new value of field menu choice 1 to 6 straight into r; false at the end of input.
+// Reads the new value of the field of menu choice 1 to 6 straight into r; true for any other choice,
+// which changes nothing; false at the end of input.
 bool read_change(Student& r, int choice) {
-  const char* prompt = kChangePrompts[choice - 1];
-  const Field& field = kFields[kFirstChangedField + choice - 1];
-  return ask_record_field(prompt, field, r);
+  const Field* field = nth_field_with(&Field::change_prompt, choice);
+  return !field || ask_record_field(field->change_prompt, *field, r);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
@@ -103,7 +98,7 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
     int choice;
     if (!ask_int(choice, show_field_menu)) return false;
     if (choice == kDone) break;  // nothing is shown or saved
-    if (choice >= 1 && choice <= 6 && !read_change(r, choice)) return false;
+    if (!read_change(r, choice)) return false;
     out(variant.after_change);
     outf(kModifyRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
     out(save_table(N) ? kChanged : kChangedNotSaved);
@@ -128,9 +123,9 @@ void xiugai() {
     }
     if (whom != kByNumber && whom != kByName) continue;
     const Variant& variant = kVariants[whom - 1];
-    NumberOrName key;
-    key.by_name = whom == kByName;
-    if (!ask_number_or_name(key, kNumberPrompt, kNamePrompt)) return;
+    Key key;
+    key.field = whom == kByName ? &kNameField : &kNumberField;
+    if (!ask_key(key, whom == kByName ? kNamePrompt : kNumberPrompt)) return;
     bool found = false;
     for (int i = 0; i < N; ++i) {
       Student& r = s[i];

@@ -1,6 +1,7 @@
-// The operating system's file calls that the store makes, behind one seam: the real calls of the platform
-// by default, and in tests one that fails at a chosen step. Every call returns 0 or the errno of its
-// failure; the store never calls the system itself.
+// The operating system's file calls that the program makes, behind one seam: the real calls of the
+// platform by default, and in tests a wrapper of them that fails where a test says. Every call returns 0 or
+// the errno of its failure; no other code calls the system's file calls itself. Names are the program's
+// bytes: given to the system as they are on POSIX, converted from GBK to UTF-16 by the codec on Windows.
 #pragma once
 
 #include <cstddef>
@@ -24,26 +25,6 @@ struct FileStatus {
 class FileSystem {
  public:
   using Handle = intptr_t;
-
-  // The steps of the calls below, in their order, so that a test can name the one that is to fail.
-  enum Step {
-    status_step,
-    read_link_step,
-    open_step,
-    read_step,
-    create_step,
-    set_mode_step,
-    set_owner_step,
-    write_step,
-    sync_step,
-    close_step,
-    may_write_step,
-    rename_step,
-    link_step,
-    remove_step,
-    sync_folder_step,
-    lock_step,
-  };
 
   virtual ~FileSystem() = default;
 
@@ -81,6 +62,47 @@ class FileSystem {
   virtual uint32_t process_id() = 0;
   // Renames `from` to `to` only when no file has the name `to`: EEXIST otherwise.
   virtual int rename_new(const std::string& from, const std::string& to) = 0;
+};
+
+// Forwards every call to the platform's own calls, as a base for file systems that change a few of them: a
+// test that wants one call to fail overrides that one.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  int status(const std::string& path, FileStatus& st, bool follow) override {
+    return real().status(path, st, follow);
+  }
+  int read_link(const std::string& path, std::string& target) override {
+    return real().read_link(path, target);
+  }
+  int open_to_read(const std::string& path, Handle& file, FileStatus& st) override {
+    return real().open_to_read(path, file, st);
+  }
+  int read(Handle file, char* buffer, size_t size, size_t& got) override {
+    return real().read(file, buffer, size, got);
+  }
+  int create(const std::string& path, Handle& file) override { return real().create(path, file); }
+  int set_mode(Handle file, uint32_t mode) override { return real().set_mode(file, mode); }
+  int set_owner(Handle file, uint32_t owner, uint32_t group) override {
+    return real().set_owner(file, owner, group);
+  }
+  int write(Handle file, const char* data, size_t size) override { return real().write(file, data, size); }
+  int sync(Handle file) override { return real().sync(file); }
+  int close(Handle file) override { return real().close(file); }
+  int may_write(const std::string& path) override { return real().may_write(path); }
+  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
+  int link(const std::string& from, const std::string& to) override { return real().link(from, to); }
+  int remove(const std::string& path) override { return real().remove(path); }
+  int sync_folder(const std::string& path) override { return real().sync_folder(path); }
+  uint32_t new_file_mode() override { return real().new_file_mode(); }
+  int lock(const std::string& path) override { return real().lock(path); }
+
+  uint32_t process_id() override { return real().process_id(); }
+  int rename_new(const std::string& from, const std::string& to) override {
+    return real().rename_new(from, to);
+  }
+
+ protected:
+  static FileSystem& real();
 };
 
 // The calls in use: the platform's own unless a test has put others in their place.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,9 +74,12 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  // The file was opened without blocking: a pipe's data (an import's) is waited for here.
   int read(Handle file, char* buffer, size_t size, size_t& got) override {
     ssize_t n;
-    while ((n = ::read(fd_of(file), buffer, size)) < 0 && errno == EINTR) {
+    while ((n = ::read(fd_of(file), buffer, size)) < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd ready{fd_of(file), POLLIN, 0};
+      if (errno == EAGAIN) poll(&ready, 1, -1);
     }
     got = n > 0 ? size_t(n) : 0;
     return error_unless(n >= 0);

@@ -9,7 +9,10 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE handle_of(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
+// The seam holds the system's HANDLE as an integer, which it is: the cast only gives its type back.
+HANDLE handle_of(FileSystem::Handle file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The errno value that the notices know for a Windows error.
 int errno_of(DWORD error) {

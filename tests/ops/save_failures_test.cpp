@@ -86,25 +86,25 @@ class SaveFailures : public testing::Test {
 
 TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
   struct Case {
-    FileSystem::Step step;
+    FaultyFileSystem::Step step;
     int error;
     std::string told;
     bool replaced;  // the file holds the new table, which then counts as in step
     int nth = 1;    // which call of the step fails: the save first reads the file to compare it
   } cases[] = {
-      {FileSystem::status_step, EIO, failed("读写出错"), false},
-      {FileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
-      {FileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
-      {FileSystem::create_step, EROFS, failed("文件系统只读"), false},
-      {FileSystem::set_owner_step, EPERM, "", true},  // kept where the system allows it
-      {FileSystem::set_mode_step, EPERM, failed("没有访问权限"), false},
-      {FileSystem::write_step, ENOSPC, failed("磁盘空间不足"), false},
-      {FileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
-      {FileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
-      {FileSystem::sync_step, EIO, failed("读写出错"), false},
-      {FileSystem::close_step, EIO, failed("读写出错"), false, 2},
-      {FileSystem::rename_step, EXDEV, failed("系统错误"), false},
-      {FileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
+      {FaultyFileSystem::status_step, EIO, failed("读写出错"), false},
+      {FaultyFileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
+      {FaultyFileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
+      {FaultyFileSystem::create_step, EROFS, failed("文件系统只读"), false},
+      {FaultyFileSystem::set_owner_step, EPERM, "", true},  // kept where the system allows it
+      {FaultyFileSystem::set_mode_step, EPERM, failed("没有访问权限"), false},
+      {FaultyFileSystem::write_step, ENOSPC, failed("磁盘空间不足"), false},
+      {FaultyFileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
+      {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
+      {FaultyFileSystem::sync_step, EIO, failed("读写出错"), false},
+      {FaultyFileSystem::close_step, EIO, failed("读写出错"), false, 2},
+      {FaultyFileSystem::rename_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("step " + std::to_string(c.step) + ", " + std::strerror(c.error));
@@ -124,7 +124,7 @@ TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
   start();
   ASSERT_EQ(rename("xsxxk.txt", "real.txt"), 0);
   ASSERT_EQ(symlink("real.txt", "xsxxk.txt"), 0);
-  FaultyFileSystem faults(FileSystem::read_link_step, EIO);
+  FaultyFileSystem faults(FaultyFileSystem::read_link_step, EIO);
   EXPECT_EQ(save_and_show(), failed("同名的不是普通文件"));
   EXPECT_TRUE(faults.failed());
   EXPECT_EQ(read("real.txt"), kOld);
@@ -135,7 +135,7 @@ TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
 // A temporary name that something took meanwhile is left to it: the save goes on under another name.
 TEST_F(SaveFailures, ATakenTemporaryNameIsLeftAlone) {
   start();
-  FaultyFileSystem faults(FileSystem::create_step, EEXIST);
+  FaultyFileSystem faults(FaultyFileSystem::create_step, EEXIST);
   EXPECT_EQ(save_and_show(), "");
   EXPECT_TRUE(faults.failed());
   EXPECT_EQ(read("xsxxk.txt"), kNew);
@@ -160,7 +160,7 @@ TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
     std::memset(s, 0, sizeof s);
     N = 0;
     READ();
-    FaultyFileSystem faults(FileSystem::link_step, EPERM);
+    FaultyFileSystem faults(FaultyFileSystem::link_step, EPERM);
     EXPECT_EQ(save_and_show(), "");
     EXPECT_EQ(read("xsxxk.txt.bak"), kOld + "x");
     struct stat backup {};

@@ -1,11 +1,31 @@
-// The store's file calls with one of them failing: the real calls, but for the `nth` call of one step,
-// which returns `error` and does nothing. Installed for the life of the object.
+// The file calls with one of them failing: the real calls, but for the `nth` call of one step, which
+// returns `error` and does nothing. Installed for the life of the object.
 #pragma once
 
 #include "store/file_system.h"
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
  public:
+  // The steps of the calls, in their order, so that a test can name the one that is to fail.
+  enum Step {
+    status_step,
+    read_link_step,
+    open_step,
+    read_step,
+    create_step,
+    set_mode_step,
+    set_owner_step,
+    write_step,
+    sync_step,
+    close_step,
+    may_write_step,
+    rename_step,
+    link_step,
+    remove_step,
+    sync_folder_step,
+    lock_step,
+  };
+
   FaultyFileSystem(Step step, int error, int nth = 1) : step_(step), error_(error), left_(nth) {
     before_ = use_file_system(this);
   }
@@ -16,57 +36,58 @@ class FaultyFileSystem final : public FileSystem {
   bool failed() const { return left_ == 0; }
 
   int status(const std::string& path, FileStatus& st, bool follow) override {
-    return fails(status_step) ? error_ : real().status(path, st, follow);
+    return fails(status_step) ? error_ : ForwardingFileSystem::status(path, st, follow);
   }
   int read_link(const std::string& path, std::string& target) override {
-    return fails(read_link_step) ? error_ : real().read_link(path, target);
+    return fails(read_link_step) ? error_ : ForwardingFileSystem::read_link(path, target);
   }
   int open_to_read(const std::string& path, Handle& file, FileStatus& st) override {
-    return fails(open_step) ? error_ : real().open_to_read(path, file, st);
+    return fails(open_step) ? error_ : ForwardingFileSystem::open_to_read(path, file, st);
   }
   int read(Handle file, char* buffer, size_t size, size_t& got) override {
-    return fails(read_step) ? error_ : real().read(file, buffer, size, got);
+    return fails(read_step) ? error_ : ForwardingFileSystem::read(file, buffer, size, got);
   }
   int create(const std::string& path, Handle& file) override {
-    return fails(create_step) ? error_ : real().create(path, file);
+    return fails(create_step) ? error_ : ForwardingFileSystem::create(path, file);
   }
   int set_mode(Handle file, uint32_t mode) override {
-    return fails(set_mode_step) ? error_ : real().set_mode(file, mode);
+    return fails(set_mode_step) ? error_ : ForwardingFileSystem::set_mode(file, mode);
   }
   int set_owner(Handle file, uint32_t owner, uint32_t group) override {
-    return fails(set_owner_step) ? error_ : real().set_owner(file, owner, group);
+    return fails(set_owner_step) ? error_ : ForwardingFileSystem::set_owner(file, owner, group);
   }
   int write(Handle file, const char* data, size_t size) override {
-    return fails(write_step) ? error_ : real().write(file, data, size);
+    return fails(write_step) ? error_ : ForwardingFileSystem::write(file, data, size);
   }
-  int sync(Handle file) override { return fails(sync_step) ? error_ : real().sync(file); }
+  int sync(Handle file) override { return fails(sync_step) ? error_ : ForwardingFileSystem::sync(file); }
   int close(Handle file) override {
     // The file is closed even when the close is made to fail, as the system does.
-    int closed = real().close(file);
+    int closed = ForwardingFileSystem::close(file);
     return fails(close_step) ? error_ : closed;
   }
   int may_write(const std::string& path) override {
-    return fails(may_write_step) ? error_ : real().may_write(path);
+    return fails(may_write_step) ? error_ : ForwardingFileSystem::may_write(path);
   }
   int rename(const std::string& from, const std::string& to) override {
-    return fails(rename_step) ? error_ : real().rename(from, to);
+    return fails(rename_step) ? error_ : ForwardingFileSystem::rename(from, to);
   }
   int link(const std::string& from, const std::string& to) override {
-    return fails(link_step) ? error_ : real().link(from, to);
+    return fails(link_step) ? error_ : ForwardingFileSystem::link(from, to);
   }
-  int remove(const std::string& path) override { return fails(remove_step) ? error_ : real().remove(path); }
+  int remove(const std::string& path) override {
+    return fails(remove_step) ? error_ : ForwardingFileSystem::remove(path);
+  }
   int sync_folder(const std::string& path) override {
-    return fails(sync_folder_step) ? error_ : real().sync_folder(path);
+    return fails(sync_folder_step) ? error_ : ForwardingFileSystem::sync_folder(path);
   }
-  uint32_t new_file_mode() override { return real().new_file_mode(); }
-  int lock(const std::string& path) override { return fails(lock_step) ? error_ : real().lock(path); }
-  uint32_t process_id() override { return real().process_id(); }
+  int lock(const std::string& path) override {
+    return fails(lock_step) ? error_ : ForwardingFileSystem::lock(path);
+  }
   int rename_new(const std::string& from, const std::string& to) override {
-    return fails(rename_step) ? error_ : real().rename_new(from, to);
+    return fails(rename_step) ? error_ : ForwardingFileSystem::rename_new(from, to);
   }
 
  private:
-  static FileSystem& real() { return platform_file_system(); }
   bool fails(Step step) { return step == step_ && left_ > 0 && --left_ == 0; }
 
   Step step_;

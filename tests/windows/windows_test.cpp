@@ -332,4 +332,51 @@ TEST(WindowsFiles, ARegisterMovesBetweenTheLinuxAndTheWindowsProgramWhole) {
   EXPECT_NE(linux_file.find("\x95\x32\x82\x36"), std::string::npos);  // U+20000 in GB18030
 }
 
+// The two programs store the same bytes for the same text: CP936's where it has the character, GB18030's
+// (two bytes or four) where it lacks it, from a UTF-8 spreadsheet that neither could have written itself.
+TEST(WindowsFiles, BothProgramsStoreTheSameBytesForTheSameCharacters) {
+  struct Case {
+    const char* character;
+    const char* stored;
+  } cases[] = {
+      {"张", "\xd5\xc5"}, {"€", "\x80"},     {"〾", "\xa9\x89"},         {"⿰", "\xa9\x8a"},
+      {"é", "\xa8\xa6"},  {"·", "\xa1\xa4"}, {"𠀀", "\x95\x32\x82\x36"}, {"한", "\x83\x36\x84\x33"},
+  };
+  std::string csv = "\xef\xbb\xbf";
+  int number = 1001;
+  for (const Case& c : cases)
+    csv += std::to_string(number++) + "," + c.character + ",男,18,2001.1.1,北京,138,a@b.cn\r\n";
+  TempDir linux_dir, windows_dir;
+  linux_dir.write("class.csv", csv);
+  windows_dir.write("class.csv", csv);
+  {
+    LinuxProgram linux_program;
+    ASSERT_EQ(run_with_options(linux_dir, {"--import", "csv", "class.csv"}).exit_code, 0);
+  }
+  Result imported = run_with_options(windows_dir, {"--import", "csv", "class.csv"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  const std::string stored = raw_file(linux_dir, "xsxxk.txt");
+  EXPECT_EQ(with_crlf(stored), raw_file(windows_dir, "xsxxk.txt"));
+  for (const Case& c : cases)
+    EXPECT_NE(stored.find(std::string("\n") + c.stored + "\n"), std::string::npos) << c.character;
+}
+
+// A file's name reaches the system as it was typed, whatever the system's code page: a folder and a file
+// of Chinese names, and a Korean name, which no Chinese code page has.
+TEST(WindowsFiles, ImportsFilesWhoseNamesNoCodePageHas) {
+  const std::string row = "1001,张三,男,18,2001.1.1,北京,138,zs@a.cn\r\n";
+  for (const char* name : {"学生\\班级.csv", "학생.csv"}) {
+    TempDir dir;
+    std::string unix_name = name;
+    if (size_t slash = unix_name.find('\\'); slash != std::string::npos) {
+      unix_name[slash] = '/';
+      ASSERT_EQ(mkdir(dir.file(unix_name.substr(0, slash)).c_str(), 0755), 0);
+    }
+    dir.write(unix_name, row);
+    Result imported = run_with_options(dir, {"--import", "csv", name});
+    EXPECT_EQ(imported.exit_code, 0) << name << ": " << imported.err;
+    EXPECT_TRUE(dir.exists("xsxxk.txt")) << name;
+  }
+}
+
 }  // namespace
