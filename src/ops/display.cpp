@@ -12,6 +12,8 @@ constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改�
 constexpr char kChangedOutsideNotWhole[] =
     "\n注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 %d 条记录；它未能全部读入或不是 GBK 文本，"
     "原文件将在下次保存前另存为 %s。\n";
+constexpr char kLeadsElsewhere[] =
+    "\n注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 %s。\n";
 constexpr char kRemovedOutside[] = "\n注意：xsxxk.txt 已被其他程序删除，以上记录将在下次保存时重新写入。\n";
 
 }  // namespace
@@ -36,4 +38,5 @@ void Display() {
     outf(kChangedOutside, N);
   else if (reload.outcome == Reload::removed)
     out(kRemovedOutside);
+  if (reload.leads_elsewhere) outf(kLeadsElsewhere, store_path().c_str());
 }

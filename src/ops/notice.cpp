@@ -30,6 +30,7 @@ const char* why_failed(int error) {
   switch (error) {
     case kNotRegularFile: return "同名的不是普通文件";
     case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
+    case kOtherNames: return "它在运行期间有了别的名字（硬链接），保存会把这些名字分开";
 #ifdef EDQUOT  // a quota, where the system has them
     case EDQUOT:
 #endif

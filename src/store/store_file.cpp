@@ -19,11 +19,33 @@ bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
 std::string on_disk;      // the store file's bytes as the program last loaded or saved them
 
-// Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when the name
-// leads to no regular file.
+// Where the two files are, settled once.
+bool settled = false;
+Place store_place, snapshot_place;
+
+const Place& store() {
+  if (!settled) settle_store_files();
+  return store_place;
+}
+
+// Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when it is no
+// regular file, ELOOP when a link has taken its name.
 int read_store(std::string& bytes) {
   bytes.clear();
-  return read_whole(kStoreFile, bytes);
+  return read_whole(store(), bytes);
+}
+
+// 0, or kOtherNames when the store file has a name besides its own and the program's backups beside it:
+// a save would split those names off, and a program that reaches it by one is not kept out by the lock.
+int check_names() {
+  const Place& place = store();
+  FileStatus status;
+  if (int error = place.error ? place.error : file_system().status_in(place.folder, place.name, status))
+    return error;
+  if (status.kind != FileStatus::regular || status.links <= 1) return 0;
+  int own = 0;
+  if (int error = own_backups(place, status, own)) return error;
+  return status.links > uint32_t(own) + 1 ? kOtherNames : 0;
 }
 
 // How the bytes of a store file are read, settled once for each content: a byte-order mark means UTF-8;
@@ -101,7 +123,9 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
 Load load_into(Student* slots, int capacity, std::string& bytes) {
   int error = read_store(bytes);
   if (error == ENOENT) return {};
-  if (error == kNotRegularFile) return {Load::not_regular};
+  if (error == kNotRegularFile || error == ELOOP) return {Load::not_regular};
+  if (!error) error = check_names();
+  if (error == kOtherNames) return {Load::other_names};
   if (error) return {Load::unreadable, 0, error};
   return parse(bytes, slots, capacity);
 }
@@ -131,17 +155,29 @@ const std::string& file_text(int count) {
 
 // The bits that no copy of the register may go beyond: those of the store file, when there is one.
 uint32_t store_mode() {
-  std::string real;
   FileStatus status;
-  bool found = follow_links(kStoreFile, real, status) == 0;
+  bool found = !store().error && file_system().status_in(store().folder, store().name, status) == 0;
   return found && status.kind == FileStatus::regular ? status.mode : 07777;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  if (resolve_links(a) == resolve_links(b)) return true;
+bool same_file(const Place& a, const Place& b) {
+  if (a.path == b.path) return true;
   FileStatus first, second;
-  return file_system().status(a, first, true) == 0 && file_system().status(b, second, true) == 0 &&
-         first.kind != FileStatus::missing && first.device == second.device && first.inode == second.inode;
+  return !a.error && !b.error && file_system().status_in(a.folder, a.name, first) == 0 &&
+         file_system().status_in(b.folder, b.name, second) == 0 && first.kind != FileStatus::missing &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+// True when the store file's name, followed as at the start, no longer leads to the file the program
+// holds: a link swapped in, or the folder a link led to moved.
+bool name_leads_elsewhere() {
+  FileStatus now, held;
+  if (store().error || file_system().status(kStoreFile, now, true) != 0 ||
+      file_system().status_in(store().folder, store().name, held) != 0)
+    return false;
+  if (held.kind == FileStatus::symbolic_link) return true;
+  if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
+  return now.kind != held.kind || now.device != held.device || now.inode != held.inode;
 }
 
 }  // namespace
@@ -149,6 +185,23 @@ bool same_file(const std::string& a, const std::string& b) {
 Load load_records(Student* slots, int capacity) {
   std::string bytes;
   return load_into(slots, capacity, bytes);
+}
+
+void settle_store_files() {
+  if (settled) {
+    release(store_place);
+    release(snapshot_place);
+  }
+  store_place = settle(kStoreFile);
+  snapshot_place = settle(kSnapshotFile);
+  settled = true;
+}
+
+const std::string& store_path() { return store().path; }
+
+FileSystem::Handle store_folder(int& error) {
+  error = store().error;
+  return store().folder;
 }
 
 Load READ() {
@@ -161,6 +214,7 @@ Load READ() {
 Reload reload_table() {
   static std::string bytes;
   Reload reload;
+  reload.leads_elsewhere = name_leads_elsewhere();
   int error = read_store(bytes);
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
@@ -170,7 +224,8 @@ Reload reload_table() {
   }
   if (error) {
     reload.outcome = Reload::unusable;
-    reload.load = error == kNotRegularFile ? Load{Load::not_regular} : Load{Load::unreadable, 0, error};
+    bool not_regular = error == kNotRegularFile || error == ELOOP;
+    reload.load = not_regular ? Load{Load::not_regular} : Load{Load::unreadable, 0, error};
     return reload;
   }
   // The program's own bytes are never read again: a guess of their encoding could change them.
@@ -184,17 +239,23 @@ Reload reload_table() {
   return reload;
 }
 
-std::string store_backup_name() { return backup_name(kStoreFile); }
+std::string store_backup_name() { return backup_name(store()); }
 
 Saved SAVE(int count) {
   Saved saved;
   // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
   static std::string now;
   int error = read_store(now);
+  // A name gained since the start is refused, and so is a file whose names cannot be told.
+  if (int names = error == 0 ? check_names() : 0) {
+    saved.error = names;
+    in_sync = false;
+    return saved;
+  }
   saved.changed_outside = error == 0 && now != on_disk;
   if (saved.changed_outside) backup_due = true;
   if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
-    if (Replaced kept = keep_backup(kStoreFile, saved.backup); !kept) {
+    if (Replaced kept = keep_backup(store(), saved.backup); !kept) {
       saved.error = kept.error;
       saved.backup_failed = true;
       in_sync = false;
@@ -203,16 +264,17 @@ Saved SAVE(int count) {
   }
   backup_due = false;
   const std::string& text = file_text(count);
-  static_cast<Replaced&>(saved) = replace_file(kStoreFile, text.data(), text.size());
+  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size());
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;
 }
 
 Replaced WRITE() {
-  if (same_file(kSnapshotFile, kStoreFile)) return {kSameAsStoreFile};
+  store();  // settles the snapshot's place too
+  if (same_file(snapshot_place, store_place)) return {kSameAsStoreFile};
   const std::string& text = file_text(N);
-  return replace_file(kSnapshotFile, text.data(), text.size(), store_mode());
+  return replace_file(snapshot_place, text.data(), text.size(), store_mode());
 }
 
 bool store_in_sync() { return in_sync; }

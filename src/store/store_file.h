@@ -24,14 +24,27 @@ struct Load {
     cut_short,    // the last record ends early; its missing text fields hold kMissingWord
     word_cut,     // a word too long for its field was cut to the field's room
     zero_byte,    // a zero byte, which no field can hold, was replaced by '?'
+    other_names,  // the file has names elsewhere (hard links), which a save would split; nothing is loaded
   } status = whole;
   int count = 0;      // records loaded
   int error = 0;      // errno of an unreadable file
   bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
   // Every flaw of the loaded part, whatever `status` tells first.
   bool zero_bytes = false, cut_words = false;
-  bool usable() const { return status != unreadable && status != not_regular; }
+  bool usable() const { return status != unreadable && status != not_regular && status != other_names; }
 };
+
+// Settles where the store file and the snapshot are: their names' links are followed now, and their
+// folders are held, so that every later read, save, backup and temporary file is made there, and a link
+// or a rename made later never leads the program elsewhere. The first use of the store does it; the
+// start of a run does it before it takes the lock.
+void settle_store_files();
+
+// Where the store file's name led at the start ("xsxxk.txt", or through a link "data/real.txt").
+const std::string& store_path();
+
+// The folder that holds the store file, held; `error` when it could not be opened.
+FileSystem::Handle store_folder(int& error);
 
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
 Load load_records(Student* slots, int capacity);
@@ -51,6 +64,7 @@ struct Reload {
   } outcome = same;
   Load load;
   bool backup_due = false;
+  bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
 };
 Reload reload_table();
 

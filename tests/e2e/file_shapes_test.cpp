@@ -95,22 +95,17 @@ TEST(FileShapes, ASnapshotNameThatLeadsToNoRegularFileIsNeverReplaced) {
   }
 }
 
+// (A hard link between the two is a store file with two names, which is refused at the start.)
 TEST(FileShapes, TheSnapshotIsNeverWrittenOverTheStoreFile) {
   const std::string cut_short = kZhang + gbk("1003\n王五\n");  // does not load whole: its backup is due
-  for (bool hard : {false, true}) {
-    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
-    TempDir dir;
-    dir.write("xsxxk.txt", cut_short);
-    if (hard)
-      ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file("newstudk.txt").c_str()), 0);
-    else
-      ASSERT_EQ(symlink("xsxxk.txt", dir.file("newstudk.txt").c_str()), 0);
-    Result r = run_piped(dir, "0\n");
-    EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + snapshot_failed("它与 xsxxk.txt 是同一个文件")))
-        << r.out;
-    EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
-    EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
-  }
+  TempDir dir;
+  dir.write("xsxxk.txt", cut_short);
+  ASSERT_EQ(symlink("xsxxk.txt", dir.file("newstudk.txt").c_str()), 0);
+  Result r = run_piped(dir, "0\n");
+  EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + snapshot_failed("它与 xsxxk.txt 是同一个文件")))
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
+  EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
 }
 
 TEST(FileShapes, ASecondProgramReachingTheStoreFileThroughALinkIsRefused) {

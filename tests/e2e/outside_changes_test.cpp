@@ -164,3 +164,172 @@ TEST(OwnFiles, BackupNumbersNeverRunOut) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kOtherNamesRefused =
+    "qingtong：xsxxk.txt 在别处还有名字（硬链接），保存会把这些名字分开，另一个名字下的程序也不会被拦住；"
+    "请把它复制成一个单独的文件（例如 cp xsxxk.txt 新文件，再把新文件改名为 xsxxk.txt）后重新启动。"
+    "未作任何改动。\n";
+
+// A store file with a name elsewhere is refused at the start, touching nothing; a second name that is a
+// backup of the program's own beside it (what a crash between a backup and its save leaves) is not.
+TEST(Identity, AStoreFileWithOtherNamesIsRefusedAtTheStart) {
+  struct Case {
+    const char* what;
+    std::string other;  // the second name, in the test's folder
+    bool refused;
+  } cases[] = {
+      {"a name in another folder", "elsewhere/class.txt", true},
+      {"the snapshot's name", "newstudk.txt", true},
+      {"a backup's name", "xsxxk.txt.bak.7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    mkdir(dir.file("elsewhere").c_str(), 0755);
+    dir.write("xsxxk.txt", kLi + kZhang);
+    ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file(c.other).c_str()), 0);
+    std::vector<std::string> before = dir.names();
+    Result r = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(r.exit_code, c.refused ? 1 : 0);
+    if (c.refused) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, kOtherNamesRefused);
+      EXPECT_EQ(dir.names(), before);
+      EXPECT_EQ(dir.read(c.other), kLi + kZhang);
+    } else {
+      EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
+      EXPECT_EQ(dir.read(c.other), kLi + kZhang);
+    }
+  }
+}
+
+// A name that the store file gains while the program runs: each save is refused with its line, the
+// table is kept, and the end of the run still writes the snapshot.
+TEST(Identity, ASaveThatFindsANewNameIsRefused) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kLi + kZhang);
+  PtySession pty(dir);
+  pty.read_until(kMenuPrompt);
+  ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file("copy.txt").c_str()), 0);
+  pty.send("7\n");
+  std::string told = pty.read_until(kPressKeyShown);
+  EXPECT_NE(
+      told.find("保存失败：xsxxk.txt 未能写入（它在运行期间有了别的名字（硬链接），保存会把这些名字分开），"
+                "原来的文件保持不变，记录仍在内存中。"),
+      std::string::npos)
+      << told;
+  pty.send("k");
+  pty.read_until(kPressKeyShown);  // the listing
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("0\n");
+  pty.read_until(kPressKeyShown);
+  pty.send("k");
+  pty.read_until(kPressKeyShown);  // the last try of the store file
+  pty.send("k");
+  pty.read_until("(Y/N)");  // to try again
+  pty.send("n\n");
+  pty.wait();
+  EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
+  EXPECT_EQ(dir.read("copy.txt"), kLi + kZhang);
+  EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kZhang + kLi));
+}
+
+// The store file's name is settled at the start, its links followed then. A link swapped in later is never
+// followed: the file it leads to stays untouched, the listing says that the name leads elsewhere, and the
+// program goes on with the file it started with.
+TEST(Identity, ALinkSwappedInLaterIsNeverFollowed) {
+  const std::string kLeadsElsewhere =
+      "注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 ";
+  struct Case {
+    const char* what;
+    bool through_link;  // the store file was reached through a link at the start
+    std::string held;   // where the program goes on reading and writing
+  } cases[] = {
+      {"a plain store file swapped for a link", false, "xsxxk.txt"},
+      {"the link to the store file pointed elsewhere", true, "data/real.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    dir.write("private.txt", "the operator's own\n");
+    chmod(dir.file("private.txt").c_str(), 0600);
+    if (c.through_link) {
+      dir.write("data/real.txt", kLi + kZhang);
+      ASSERT_EQ(symlink("data/real.txt", dir.file("xsxxk.txt").c_str()), 0);
+    } else {
+      dir.write("xsxxk.txt", kLi + kZhang);
+    }
+    PtySession pty(dir);
+    pty.read_until(kMenuPrompt);
+    if (!c.through_link) {
+      ASSERT_EQ(rename(dir.file("xsxxk.txt").c_str(), dir.file("data/kept.txt").c_str()), 0);
+    }
+    unlink(dir.file("xsxxk.txt").c_str());
+    ASSERT_EQ(symlink("private.txt", dir.file("xsxxk.txt").c_str()), 0);
+    pty.send("6\n");
+    std::string listing = pty.read_until(kPressKeyShown);
+    EXPECT_NE(listing.find(kLeadsElsewhere + c.held + "。"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("the operator"), std::string::npos) << listing;
+    pty.send("k");
+    pty.read_until(kMenuPrompt);
+    pty.send("7\n");
+    std::string sorted = pty.read_until(kPressKeyShown);
+    pty.send("k");
+    if (!c.through_link) {  // the save failed: its notice came first, then the listing
+      pty.read_until(kPressKeyShown);
+      pty.send("k");
+    }
+    pty.read_until(kMenuPrompt);
+    if (c.through_link) {
+      pty.leave();
+    } else {
+      pty.send("0\n");
+      pty.read_until(kPressKeyShown);
+      pty.send("k");
+      pty.read_until(kPressKeyShown);  // the last try of the store file
+      pty.send("k");
+      pty.read_until("(Y/N)");
+      pty.send("n\n");
+      pty.wait();
+    }
+    EXPECT_EQ(dir.read("private.txt"), "the operator's own\n");
+    if (c.through_link) {
+      EXPECT_EQ(sorted.find("保存失败"), std::string::npos) << sorted;
+      EXPECT_EQ(utf8(dir.read("data/real.txt")), utf8(kZhang + kLi));
+    } else {
+      // The name itself is a link now: no save replaces it, and the table goes to the snapshot.
+      EXPECT_NE(sorted.find("保存失败：xsxxk.txt 未能写入（同名的不是普通文件）"), std::string::npos)
+          << sorted;
+      EXPECT_EQ(dir.read("data/kept.txt"), kLi + kZhang);
+      EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kZhang + kLi));
+    }
+  }
+}
+
+// The folder that the store file's link led to at the start is held: renamed while the program runs, it
+// is still where the saves go, and no folder that takes its old name is written.
+TEST(Identity, TheHeldFolderIsWrittenWhereverItMoves) {
+  TempDir dir;
+  mkdir(dir.file("data").c_str(), 0755);
+  dir.write("data/real.txt", kLi + kZhang);
+  ASSERT_EQ(symlink("data/real.txt", dir.file("xsxxk.txt").c_str()), 0);
+  PtySession pty(dir);
+  pty.read_until(kMenuPrompt);
+  ASSERT_EQ(rename(dir.file("data").c_str(), dir.file("moved").c_str()), 0);
+  mkdir(dir.file("data").c_str(), 0755);
+  dir.write("data/real.txt", "another's\n");
+  pty.send("7\n");
+  pty.read_until(kPressKeyShown);
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.leave();
+  EXPECT_EQ(utf8(dir.read("moved/real.txt")), utf8(kZhang + kLi));
+  EXPECT_EQ(dir.read("data/real.txt"), "another's\n");
+  EXPECT_FALSE(dir.exists("data/real.txt.bak"));
+}
+
+}  // namespace

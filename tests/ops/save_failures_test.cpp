@@ -41,6 +41,7 @@ class SaveFailures : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    settle_store_files();  // the store's folder is this test's
     std::ofstream("xsxxk.txt", std::ios::binary) << kOld;
     std::memset(s, 0, sizeof s);
     N = 0;
@@ -119,14 +120,18 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
   }
 }
 
-// A link that cannot be read is no file to replace: the link is kept, and so is what it leads to.
+// The store file's links are read once, when its place is settled: a link that cannot be read then is no
+// file to replace. The link is kept, and so is what it leads to.
 TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
   start();
   ASSERT_EQ(rename("xsxxk.txt", "real.txt"), 0);
   ASSERT_EQ(symlink("real.txt", "xsxxk.txt"), 0);
-  FaultyFileSystem faults(FaultyFileSystem::read_link_step, EIO);
+  {
+    FaultyFileSystem faults(FaultyFileSystem::read_link_step, EIO);
+    settle_store_files();
+    EXPECT_TRUE(faults.failed());
+  }
   EXPECT_EQ(save_and_show(), failed("同名的不是普通文件"));
-  EXPECT_TRUE(faults.failed());
   EXPECT_EQ(read("real.txt"), kOld);
   EXPECT_FALSE(store_in_sync());
   finish();
