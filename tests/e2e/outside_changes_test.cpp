@@ -169,8 +169,7 @@ namespace {
 
 const std::string kOtherNamesRefused =
     "qingtong：xsxxk.txt 在别处还有名字（硬链接），保存会把这些名字分开，另一个名字下的程序也不会被拦住；"
-    "请把它复制成一个单独的文件（例如 cp xsxxk.txt 新文件，再把新文件改名为 xsxxk.txt）后重新启动。"
-    "未作任何改动。\n";
+    "请把它复制成一个单独的文件，用这个文件替换 xsxxk.txt，再重新启动。未作任何改动。\n";
 
 // A store file with a name elsewhere is refused at the start, touching nothing; a second name that is a
 // backup of the program's own beside it (what a crash between a backup and its save leaves) is not.

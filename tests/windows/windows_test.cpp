@@ -302,6 +302,22 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
   }
 }
 
+// A store file with a second name is refused at the start; a backup's name beside it is not a second name.
+TEST(WindowsFiles, AStoreFileWithOtherNamesIsRefusedAtTheStart) {
+  for (const char* other : {"other.txt", "xsxxk.txt.bak"}) {
+    SCOPED_TRACE(other);
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file(other).c_str()), 0);
+    Result r = run_piped(dir, "7\n0\n");
+    bool refused = std::string(other) == "other.txt";
+    EXPECT_EQ(r.exit_code, refused ? 1 : 0);
+    EXPECT_EQ(r.err.find("qingtong：xsxxk.txt 在别处还有名字（硬链接）") == 0, refused) << r.err;
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), refused ? kUnsorted : with_crlf(kSorted));
+    EXPECT_EQ(raw_file(dir, other), kUnsorted);
+  }
+}
+
 TEST(WindowsFiles, ARegisterMovesBetweenTheLinuxAndTheWindowsProgramWhole) {
   TempDir dir;
   dir.write("xsxxk.txt", kUnsorted);
