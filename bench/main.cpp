@@ -110,6 +110,41 @@ class Bench {
     return report + memory + syscalls;
   }
 
+  // This build against `other`, another build of the program, in the same pairs: the start-up to the
+  // menu and the heavy session. Separate runs of the benchmark differ by more than most changes do.
+  std::string compare(const std::string& other) {
+    session_ = heavy_session();
+    store_ = full_store();
+    std::vector<Figure> figures;
+    for (bool full : {false, true}) {
+      Figure menu{
+          std::string("start-up to the menu's prompt, ") + (full ? "40 records" : "empty store"), {}, 0};
+      std::cerr << "start-up against " << other << ": " << kStartupPairs << " pairs\n";
+      pairs(
+          kStartupPairs, [&] { return run_in_fresh_dir({program_}, "0\n", kMenuPrompt, full); },
+          [&] { return run_in_fresh_dir({other}, "0\n", kMenuPrompt, full); },
+          [&](const Run& p, const Run& o) { menu.pairs.add(p.until_marker_ms, o.until_marker_ms); });
+      figures.push_back(menu);
+    }
+    Figure wall{"heavy session, wall", {}, 0};
+    Figure cpu{"heavy session, CPU (user + system)", {}, 0};
+    std::cerr << "heavy session against " << other << ": " << kSessionPairs << " pairs\n";
+    pairs(
+        kSessionPairs, [&] { return run_in_fresh_dir({program_}, session_.input, {}); },
+        [&] { return run_in_fresh_dir({other}, session_.input, {}); },
+        [&](const Run& p, const Run& o) {
+          wall.pairs.add(p.wall_ms, o.wall_ms);
+          cpu.pairs.add(p.user_ms + p.system_ms, o.user_ms + o.system_ms);
+        });
+    figures.push_back(wall);
+    figures.push_back(cpu);
+    return "## " + program_ + " against " + other + "\n\nMachine: " + describe_machine(root_) +
+           ".\n\nMedians over paired runs in milliseconds, quartiles in brackets; the ratio is the median of "
+           "the pairs' ratios, this build over the other.\n\n"
+           "| figure | this build | the other | ratio | target |\n| --- | --- | --- | --- | --- |\n" +
+           figure_rows(figures);
+  }
+
  private:
   std::string root_, program_, screen_file_, plan_file_, screen_, menu_;
   Session session_;
@@ -300,6 +335,7 @@ void write_results(const std::string& path, const std::string& section) {
 // The figures go to standard output and into a report under the build folder; with --publish they go into
 // RESULTS.md and the README as well. Two options serve comparisons made by hand:
 //   qingtong_bench --program PATH    measures another build of the program; no file is written
+//   qingtong_bench --against PATH    measures this build against another one in the same pairs
 //   qingtong_bench --print-session   prints the heavy session's input, e.g. for
 //       qingtong_bench --print-session | valgrind --tool=callgrind build-bench/qingtong
 int main(int argc, char** argv) {
@@ -309,9 +345,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   bool other_program = argc == 3 && option == "--program";
+  bool against = argc == 3 && option == "--against";
   bool publish = argc == 2 && option == "--publish";
-  if (argc > 1 && !other_program && !publish) {
-    std::cerr << "usage: qingtong_bench [--publish | --program PATH | --print-session]\n";
+  if (argc > 1 && !other_program && !against && !publish) {
+    std::cerr << "usage: qingtong_bench [--publish | --program PATH | --against PATH | --print-session]\n";
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a program that ends before it has read all its input fails its run
@@ -319,10 +356,10 @@ int main(int argc, char** argv) {
     mkdir(BENCH_RUNS, 0755);
     std::string root = fresh_dir(BENCH_RUNS);
     Bench bench(root, other_program ? argv[2] : QINGTONG_BINARY);
-    std::string report = bench.measure();
+    std::string report = against ? bench.compare(argv[2]) : bench.measure();
     remove_tree(root);
     std::cout << report;
-    if (other_program) return 0;
+    if (other_program || against) return 0;
     write_file(REPORT_FILE, report);
     std::cerr << "written to " << REPORT_FILE << "\n";
     if (!publish) return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`), the Debian
+# Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`, which also
+# cross-compiles libxlsxwriter from Debian's source package into build-windows/libxlsxwriter), the Debian
 # package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine; `setup.sh check`,
 # the Linux tests alone), linting
 # (`setup.sh lint`), the benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
@@ -16,9 +17,12 @@ else
   have cmake || need+=(cmake)
   have g++ || need+=(g++)
   have make || need+=(make)
+  [ -f /usr/include/xlsxwriter.h ] || need+=(libxlsxwriter-dev)
 fi
 if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
+  have dpkg-source || need+=(dpkg-dev)
 fi
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   have dpkg-shlibdeps || need+=(dpkg-dev)
@@ -33,6 +37,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
     need+=(locales)
   have python3 || need+=(python3)  # the codec's test takes its reference from Python's codecs
   have groff || need+=(groff-base)
+  /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
 fi
 if [ "$mode" = test ]; then
   have clang++ || need+=(clang)
@@ -45,13 +50,48 @@ fi
 if [ "$mode" = bench ]; then
   have strace || need+=(strace)
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
-command="apt-get install -y --no-install-recommends ${need[*]}"
-if [ "$(id -u)" -ne 0 ] || [ "${2:-}" = --check ]; then
-  echo "Missing: ${need[*]}. Install them with: sudo apt-get update && sudo $command" >&2
-  exit 1
+if [ ${#need[@]} -gt 0 ]; then
+  command="apt-get install -y --no-install-recommends ${need[*]}"
+  if [ "$(id -u)" -ne 0 ] || [ "${2:-}" = --check ]; then
+    echo "Missing: ${need[*]}. Install them with: sudo apt-get update && sudo $command" >&2
+    exit 1
+  fi
+  echo "Installing ${need[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  $command
 fi
-echo "Installing ${need[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-$command
+
+# libxlsxwriter for the Windows program: Debian's own source package, fetched through a source entry for
+# the mirror that this machine already uses, in an apt folder of the build's own (the system's apt
+# configuration is left as it is), and cross-compiled as a static library with its bundled minizip and the
+# static zlib of libz-mingw-w64-dev, so that the program still imports only system DLLs.
+windows_xlsxwriter() {
+  local root apt prefix mirror log
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
+  [ -f "$prefix/lib/libxlsxwriter.a" ] && return 0
+  mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(CODENAME)' 'Identifier: Packages' \
+    'Label: Debian' | awk '$2 == $3 { print $1, $2; exit }')
+  [ -n "$mirror" ] || { echo "setup.sh: no Debian mirror among apt's sources" >&2; return 1; }
+  rm -rf "$apt" && mkdir -p "$apt/lists/partial" "$apt/sources.list.d" "$apt/source"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=""
+  [ -f "$keyring" ] && signed="[signed-by=$keyring] "
+  echo "deb-src $signed$mirror main" >"$apt/sources.list"
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  log=$apt/log
+  echo "Cross-compiling libxlsxwriter from Debian's source package into $prefix" >&2
+  { apt-get "${options[@]}" update &&
+    (cd "$apt/source" && apt-get "${options[@]}" source --download-only libxlsxwriter) &&
+    dpkg-source -x "$apt/source"/libxlsxwriter_*.dsc "$apt/source/libxlsxwriter" &&
+    cmake -S "$apt/source/libxlsxwriter" -B "$apt/build" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DBUILD_SHARED_LIBS=OFF \
+      -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+      -DCMAKE_INSTALL_PREFIX="$prefix" &&
+    cmake --build "$apt/build" -j "$(nproc)" && cmake --install "$apt/build"; } >"$log" 2>&1 ||
+    { cat "$log" >&2; echo "setup.sh: libxlsxwriter could not be built for Windows (above)" >&2; return 1; }
+}
+if { [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; } && [ "${2:-}" != --check ]; then
+  windows_xlsxwriter
+fi

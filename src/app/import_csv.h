@@ -1,8 +1,20 @@
 // A register from a spreadsheet: the rows of a CSV file added to the store file.
 #pragma once
 
-// Reads the CSV file `name` ("-": standard input), in UTF-8 or GBK, and adds its rows after the register's
-// records, saving the store file once. A head row of the field names that the export writes is skipped.
+// How the file is written: as --encoding says, or as it reads validly.
+enum class Encoding { guess, utf8, gbk };
+
+struct ImportOptions {
+  const char* name = "-";      // the file, as typed; "-" for standard input
+  const char* fill = nullptr;  // the text for every blank text cell, as typed; none when null
+  Encoding encoding = Encoding::guess;
+};
+
+// Reads the CSV file in UTF-8 or GBK and adds its rows after the register's records, saving the store
+// file once. A first row that names fields is the head: its columns are matched to the fields by their
+// names and the others are left out; without one, the rows hold the eight fields in the store's order.
 // Every row is checked first: on any fault nothing is written, and each fault is told on standard error
-// with its line and field. Takes the store's lock, as the menu program does. Returns the exit code.
-int import_csv(const char* name);
+// with its line and field. Nothing is written either for a text that reads validly two ways, an input
+// without a row, or when a way-out signal comes first. Takes the store's lock, as the menu program does.
+// Returns the exit code.
+int import_csv(const ImportOptions& options);

@@ -54,7 +54,7 @@ void to_terminal(const char* gbk, size_t size, std::string& out) {
   switch (terminal) {
     case Encoding::gbk: out.append(gbk, size); return;
     case Encoding::gb18030: from_gbk({gbk, size}, append_gb18030, out); return;
-    case Encoding::utf8: from_gbk({gbk, size}, append_utf8, out); return;
+    case Encoding::utf8: gbk_to_utf8({gbk, size}, out); return;
   }
 }
 

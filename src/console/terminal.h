@@ -68,3 +68,13 @@ bool typing_at_terminal();
 
 // Reads at most `size` typed bytes from standard input (flushing the screen first); 0 at the end of input.
 size_t read_typed(char* buffer, size_t size);
+
+// Reads at most `size` bytes of data from standard input, as they are: 0 at the end of input or once a
+// way-out signal has come, -1 when the input cannot be read (errno tells why; EBADF: it is closed).
+long read_data(char* buffer, size_t size);
+
+// True once a way-out signal (or on Windows Ctrl-C, the closing window) has asked the run to end.
+bool asked_to_end();
+
+// True when standard output is a terminal (or the Windows console).
+bool output_at_terminal();

@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -35,6 +36,7 @@ bool keyboard = false;
 termios original_mode;
 volatile sig_atomic_t mode_changed = 0;
 volatile sig_atomic_t colors_changed = 0;
+bool input_closed = false;            // standard input was closed when the program started
 volatile sig_atomic_t way_out = 0;    // the signal that asked the run to end, once one has
 volatile sig_atomic_t continued = 0;  // the program went on after a stop: the terminal is to be taken again
 char colors_set[24];                  // the sequence of the colours set last, for after a stop
@@ -214,6 +216,17 @@ void rest_of_key(unsigned char first) {
 }  // namespace
 
 void init_terminal() {
+  // A closed standard stream would lend its number to the next file opened (the lock's, the store file),
+  // to be read or written as that stream: it gets /dev/null, and a closed input is remembered.
+  input_closed = fcntl(STDIN_FILENO, F_GETFD) < 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) continue;
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
   init_encoding();
   const char* term = std::getenv("TERM");
   escapes = isatty(STDOUT_FILENO) && !(term && std::string_view(term) == "dumb");
@@ -305,3 +318,20 @@ size_t read_typed(char* buffer, size_t size) {
   give_mode_back();
   return n > 0 ? n : 0;
 }
+
+long read_data(char* buffer, size_t size) {
+  flush();
+  if (input_closed) {
+    errno = EBADF;
+    return -1;
+  }
+  while (wait_for_input(mode_for_typing())) {
+    ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (!read_again(n)) return n;
+  }
+  return 0;
+}
+
+bool asked_to_end() { return way_out != 0; }
+
+bool output_at_terminal() { return isatty(STDOUT_FILENO); }

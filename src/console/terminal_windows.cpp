@@ -3,6 +3,7 @@
 // Its declarations need those of windows.h before them.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -294,3 +295,25 @@ size_t read_typed(char* buffer, size_t size) {
   std::string text = in.console ? read_console(size) : read_file(size);
   return text.copy(buffer, size);  // bytes, not a C string; a read never gives more than `size`
 }
+
+long read_data(char* buffer, size_t size) {
+  flush();
+  if (in.console) {
+    return long(read_console(size).copy(buffer, size));
+  }
+  if (in.handle == INVALID_HANDLE_VALUE || in.handle == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  DWORD n = 0;
+  if (ending()) return 0;
+  if (ReadFile(in.handle, buffer, DWORD(size < 0x10000 ? size : 0x10000), &n, nullptr)) return long(n);
+  DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || ending()) return 0;
+  errno = error == ERROR_INVALID_HANDLE ? EBADF : error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return -1;
+}
+
+bool asked_to_end() { return ending(); }
+
+bool output_at_terminal() { return screen_out.console; }

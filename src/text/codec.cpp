@@ -50,7 +50,7 @@ char32_t four_byte_code(const unsigned char* p) {
 bool fits_four(size_t i, unsigned char c) { return i % 2 == 1 ? in(c, 0x30, 0x39) : in(c, 0x81, 0xFE); }
 
 // The two-byte sequence of each code point of the BMP that has one, lead << 8 | trail; made from the
-// decoding table on the first use, which only typed or UTF-8 text needs.
+// decoding table on the first use, which only text converted into GBK or out to GB18030 needs.
 struct TwoByteSequences {
   uint16_t of[0x10000] = {};
   TwoByteSequences() {
@@ -161,23 +161,40 @@ bool append_gb18030(char32_t code, std::string& out) {
   return append_standard(code, out);
 }
 
+namespace {
+
+// The UTF-8 of a code point that has one, appended at once: the screens are converted a character at a
+// time, and this is most of their cost.
+inline void put_utf8(char32_t code, std::string& out) {
+  char bytes[4];
+  size_t n;
+  if (code < 0x80) {
+    bytes[0] = char(code);
+    n = 1;
+  } else if (code < 0x800) {
+    bytes[0] = char(0xC0 | code >> 6);
+    bytes[1] = char(0x80 | (code & 0x3F));
+    n = 2;
+  } else if (code < 0x10000) {
+    bytes[0] = char(0xE0 | code >> 12);
+    bytes[1] = char(0x80 | (code >> 6 & 0x3F));
+    bytes[2] = char(0x80 | (code & 0x3F));
+    n = 3;
+  } else {
+    bytes[0] = char(0xF0 | code >> 18);
+    bytes[1] = char(0x80 | (code >> 12 & 0x3F));
+    bytes[2] = char(0x80 | (code >> 6 & 0x3F));
+    bytes[3] = char(0x80 | (code & 0x3F));
+    n = 4;
+  }
+  out.append(bytes, n);
+}
+
+}  // namespace
+
 bool append_utf8(char32_t code, std::string& out) {
   if (is_surrogate(code) || code > 0x10FFFF) return false;
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | code >> 6);
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | code >> 12);
-    out += char(0x80 | (code >> 6 & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | code >> 18);
-    out += char(0x80 | (code >> 12 & 0x3F));
-    out += char(0x80 | (code >> 6 & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
+  put_utf8(code, out);
   return true;
 }
 
@@ -198,14 +215,24 @@ bool valid(std::string_view text) {
 bool valid_gbk(std::string_view text) { return valid<decode_gbk>(text); }
 bool valid_utf8(std::string_view text) { return valid<decode_utf8>(text); }
 
-void from_gbk(std::string_view gbk, Encoder encode, std::string& out) {
-  for (size_t at = 0; at < gbk.size();) {
+namespace {
+
+// from_gbk with the encoder known, so that the common case of a two-byte character takes no call.
+template <class Encode>
+void convert_gbk(std::string_view gbk, Encode encode, std::string& out) {
+  auto p = reinterpret_cast<const unsigned char*>(gbk.data());
+  size_t n = gbk.size();
+  for (size_t at = 0; at < n;) {
     size_t ascii = at;
-    while (ascii < gbk.size() && static_cast<unsigned char>(gbk[ascii]) < 0x80) ++ascii;
-    out.append(gbk.substr(at, ascii - at));
-    if ((at = ascii) == gbk.size()) break;
-    Decoded one = decode_gbk(gbk.substr(at));
-    if (one.length == 0 || one.length > gbk.size() - at) {
+    while (ascii < n && p[ascii] < 0x80) ++ascii;
+    out.append(gbk.data() + at, ascii - at);
+    if ((at = ascii) == n) break;
+    Decoded one;
+    if (at + 1 < n && p[at] >= 0x81 && p[at] <= 0xFE && p[at + 1] >= 0x40)
+      one = {two_byte_code(p[at], p[at + 1]), 2};
+    else
+      one = decode_gbk(gbk.substr(at));
+    if (one.length == 0 || one.code == 0 || one.length > n - at) {
       out += '?';
       one.length = 1;
     } else {
@@ -214,6 +241,12 @@ void from_gbk(std::string_view gbk, Encoder encode, std::string& out) {
     at += one.length;
   }
 }
+
+}  // namespace
+
+void from_gbk(std::string_view gbk, Encoder encode, std::string& out) { convert_gbk(gbk, encode, out); }
+
+void gbk_to_utf8(std::string_view gbk, std::string& out) { convert_gbk(gbk, put_utf8, out); }
 
 size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
               std::vector<size_t>* replaced) {

@@ -41,7 +41,7 @@ using Encoder = bool (*)(char32_t code, std::string& out);
 // Appends the characters of GBK text as `encode` writes them; each byte that starts no character (or one
 // cut short by the end) is '?'.
 void from_gbk(std::string_view gbk, Encoder encode, std::string& out);
-inline void gbk_to_utf8(std::string_view gbk, std::string& out) { from_gbk(gbk, append_utf8, out); }
+void gbk_to_utf8(std::string_view gbk, std::string& out);
 
 // Appends text that `decode` reads as GBK, each byte that starts no character and each zero byte (which no
 // field can hold) as '?'; `replaced`, when given, gets the offset in `out` of each such '?'. Returns how

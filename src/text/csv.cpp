@@ -4,13 +4,14 @@ namespace {
 
 struct Reader {
   std::string_view text;
+  char newline = '\n';  // CR in a text without an LF: old spreadsheets end their lines so
   size_t at = 0;
   int line = 1;
 
   bool ended() const { return at == text.size(); }
-  // The length of the line end at `at`: 2 for CR LF, 1 for LF, 0 for none.
+  // The length of the line end at `at`: 2 for CR LF, 1 for LF (or the CR of a text without LF), 0 for none.
   size_t line_end() const {
-    if (text.compare(at, 1, "\n") == 0) return 1;
+    if (!ended() && text[at] == newline) return 1;
     return text.compare(at, 2, "\r\n") == 0 ? 2 : 0;
   }
   // After a field: true when a comma follows, so that another field of the row comes.
@@ -35,7 +36,7 @@ struct Reader {
         if (text.compare(at + 1, 1, "\"") != 0) break;
         ++at;
       }
-      if (c == '\n') ++line;
+      if (c == newline) ++line;
       field += c;
     }
     ++at;
@@ -51,7 +52,7 @@ struct Reader {
 }  // namespace
 
 CsvError read_csv(std::string_view text, std::vector<CsvRow>& rows) {
-  Reader in{text};
+  Reader in{text, text.find('\n') == std::string_view::npos ? '\r' : '\n'};
   while (!in.ended()) {
     CsvRow& row = rows.emplace_back();
     row.line = in.line;

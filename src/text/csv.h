@@ -21,8 +21,8 @@ struct CsvError {
 };
 
 // Splits `text` into its rows, stopping at the first malformed quote. A quote inside a field that does
-// not start with one is taken as it is; a CR that no LF follows belongs to its field. A line end after
-// the last row starts no row of its own.
+// not start with one is taken as it is; a CR that no LF follows belongs to its field, unless the text has
+// no LF at all: then each CR ends a line. A line end after the last row starts no row of its own.
 CsvError read_csv(std::string_view text, std::vector<CsvRow>& rows);
 
 // Appends `field` as one CSV field, quoted when it has to be.

@@ -49,7 +49,7 @@ TEST(ImportCsv, ReadsItsFileThroughTheSeamByTheNameGiven) {
   std::ofstream(name, std::ios::binary) << "1001,张三,男,18,2001.1.1,北京,138,zs@a.cn\n";
   {
     FailingReads reads;
-    EXPECT_EQ(import_csv(name.c_str()), 1);
+    EXPECT_EQ(import_csv(ImportOptions{name.c_str()}), 1);
     ASSERT_FALSE(reads.opened.empty());
     EXPECT_EQ(reads.opened.back(), name);
   }

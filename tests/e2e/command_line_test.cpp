@@ -50,8 +50,10 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
   Result help = run_with_options(dir, {"--help"}, "1\n0\n");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("用法：qingtong [选项]\n")) << help.out;
-  for (const char* option : {"  --help ", "  --version ", "  --export csv ", "      --bom ",
-                             "      --no-bom ", "  --import csv 文件 "})
+  for (const char* option :
+       {"  --help ", "  --version ", "  --export csv ", "      --bom ", "      --no-bom ", "  --export xlsx ",
+        "  --import csv 文件 ", "      --encoding utf-8|gbk ", "      --fill 文字 ", "学籍号", "家庭住址",
+        "联系电话", "e-mail", "birth date"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 
@@ -69,9 +71,9 @@ TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwoAndWhy) {
   auto not_taken = [&](const std::string& a, const std::string& option) {
     return "qingtong：不接受参数“" + a + "”：“" + option + "”之后不能再有参数" + see_usage;
   };
-  const std::string no_format = "qingtong：“--export”之后缺少导出的格式（只有 csv 一种）" + see_usage;
+  const std::string no_format = "qingtong：“--export”之后缺少导出的格式（csv 或 xlsx）" + see_usage;
   auto bad_format = [&](const std::string& f) {
-    return "qingtong：无法识别的导出格式“" + f + "”（只有 csv 一种）" + see_usage;
+    return "qingtong：无法识别的导出格式“" + f + "”（只有 csv 和 xlsx 两种）" + see_usage;
   };
   struct Case {
     std::vector<std::string> options;

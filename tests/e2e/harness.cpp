@@ -403,11 +403,12 @@ const std::string kMenuPrompt = "请输入您的选择: ";
 const std::string kPressKeyShown = "按任意键继续！\r\n";
 
 PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra_env,
-                       const std::function<void()>& in_child, Window window) {
+                       const std::function<void()>& in_child, Window window,
+                       const std::vector<std::string>& options) {
   program();  // any copy is made before the fork
   winsize size{window.lines, window.columns, 0, 0};
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child);
+  if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child, options);
   slave_name_ = ptsname(master_);
 }
 

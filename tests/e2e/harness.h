@@ -106,8 +106,10 @@ constexpr Window kCommonWindow{24, 80};
 // The program under a pseudo-terminal.
 class PtySession {
  public:
+  // With `options`, the program runs with those command-line options.
   explicit PtySession(const TempDir& dir, const std::vector<std::string>& extra_env = {},
-                      const std::function<void()>& in_child = {}, Window window = kLargeWindow);
+                      const std::function<void()>& in_child = {}, Window window = kLargeWindow,
+                      const std::vector<std::string>& options = {});
   ~PtySession();
   void send(std::string_view bytes);
   // Reads until `marker` has arrived, returning what came since the last read up to the marker's end (the

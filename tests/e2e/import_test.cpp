@@ -1,7 +1,13 @@
 // Registers from other tools: a spreadsheet's CSV imported with --import csv, checked whole before
 // anything is written, and the export imported back byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,10 +20,15 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
-// The folder's files and their bytes, to show that a refused import wrote nothing.
+// The folder's files and their bytes as they are, to show that a refused import wrote nothing.
 std::vector<std::string> snapshot(const TempDir& dir) {
   std::vector<std::string> files;
-  for (const std::string& name : dir.names()) files.push_back(name + "=" + dir.read(name));
+  for (const std::string& name : dir.names()) {
+    std::ifstream file(dir.file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
   return files;
 }
 
@@ -45,7 +56,7 @@ TEST(Import, AddsTheRowsAfterTheRegisterInFileOrder) {
     Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "qingtong：已从 in.csv 导入 2 条记录，登记表现有 4 条记录。\n");
+    EXPECT_EQ(r.err, "qingtong：已从 in.csv 导入 2 条记录（第一条：-3 王五），登记表现有 4 条记录。\n");
     EXPECT_EQ(utf8(dir.read("xsxxk.txt")),
               utf8(kZhang + kLi + record({-3, "王五", "男", -1, "1999.9.9", "a,b", "1", "w\"x"}) +
                    record({4, "赵六", "女", 20, "-", "广州", "2", "z@y"})));
@@ -58,7 +69,7 @@ TEST(Import, ReadsStandardInputForADashAndCreatesTheStoreFile) {
   Result r = run_with_options(dir, {"--import=csv", "-"},
                               kHead + "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\n");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "qingtong：已从 标准输入 导入 1 条记录，登记表现有 1 条记录。\n");
+  EXPECT_EQ(r.err, "qingtong：已从 标准输入 导入 1 条记录（第一条：1001 张三），登记表现有 1 条记录。\n");
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
 }
 
@@ -76,16 +87,258 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
   Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "qingtong：in.csv 第 3 行：有 7 项，应为 8 项。\n"
-            "qingtong：in.csv 第 4 行，学号：不是 32 位有符号整数。\n"
-            "qingtong：in.csv 第 4 行，姓名：含有空白，只能是一个词。\n"
-            "qingtong：in.csv 第 4 行，年龄：不是 32 位有符号整数。\n"
-            "qingtong：in.csv 第 4 行，地址：为空。\n"
-            "qingtong：in.csv 第 5 行，姓名：有 10 字节（GBK），最多 9 字节。\n"
-            "qingtong：in.csv 第 5 行，电子邮箱：含有空白，只能是一个词。\n"
-            "qingtong：in.csv 有误，未导入任何记录。\n");
+  EXPECT_EQ(
+      r.err,
+      "qingtong：in.csv 第 3 行：有 7 项，应为 8 项。\n"
+      "qingtong：in.csv 第 4 行，学号：不是 32 位有符号整数。\n"
+      "qingtong：in.csv 第 4 行，姓名：含有空白，只能是一个词。\n"
+      "qingtong：in.csv 第 4 行，年龄：不是 32 位有符号整数。\n"
+      "qingtong：in.csv 第 4 行，地址：为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）。\n"
+      "qingtong：in.csv 第 5 行，姓名：有 10 字节（GBK），最多 9 字节。\n"
+      "qingtong：in.csv 第 5 行，电子邮箱：含有空白，只能是一个词。\n"
+      "qingtong：in.csv 有误，未导入任何记录。\n");
   EXPECT_EQ(snapshot(dir), before);
+}
+
+// A class list as a school office keeps it: its own names for the columns, in its own order, with columns
+// that the register does not keep.
+TEST(Import, ReadsAHeadRowByItsNamesInAnyOrderLeavingOtherColumnsOut) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::string left_out;
+  } cases[] = {
+      {"Chinese names, blanks and columns of its own",
+       "序号, 姓 名 ,学籍号,性别,出生日期,年龄,家庭住址,手机号,E-Mail,班级\r\n"
+       "1,王五,-3,男,1999.9.9,-1,\"a,b\",1,\"w\"\"x\",三（2）班\r\n"
+       "2,赵六,4,女,-,20,广州,2,z@y,三（2）班\r\n",
+       "；未导入的列：序号、班级"},
+      {"English names in any letter case",
+       "NAME,No,Sex,AGE,Birth Date,Address,Tel,EMAIL\n"
+       "王五,-3,男,-1,1999.9.9,\"a,b\",1,\"w\"\"x\"\n"
+       "赵六,4,女,20,-,广州,2,z@y\n",
+       ""},
+      {"the other names, a blank column",
+       "编号,名字,性别,年龄,生日,住址,联系电话,,邮箱\n"
+       "-3,王五,男,-1,1999.9.9,\"a,b\",1,,\"w\"\"x\"\n"
+       "4,赵六,女,20,-,广州,2,note,z@y\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    dir.write("in.csv", c.csv);
+    Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "qingtong：已从 in.csv 导入 2 条记录（第一条：-3 王五），登记表现有 3 条记录" +
+                         c.left_out + "。\n");
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")),
+              utf8(kZhang + record({-3, "王五", "男", -1, "1999.9.9", "a,b", "1", "w\"x"}) +
+                   record({4, "赵六", "女", 20, "-", "广州", "2", "z@y"})));
+  }
+}
+
+TEST(Import, RefusesAHeadThatLacksAFieldOrNamesOneTwice) {
+  struct Case {
+    std::string head, err;
+  } cases[] = {
+      {"学号,姓名,地址,电话,邮箱,班级", "qingtong：in.csv 第 1 行：表头中没有 性别、年龄、出生年月 的列。\n"},
+      {"学号,编号,姓名,性别,年龄,生日,地址,电话,邮箱",
+       "qingtong：in.csv 第 1 行：表头中“学号”和“编号”两列都是学号，只能有一列。\n"},
+      {"学号,姓名,性别,年龄,生日,地址,电话,手机,邮箱",
+       "qingtong：in.csv 第 1 行：表头中“电话”和“手机”两列都是电话号码，只能有一列。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    dir.write("in.csv", c.head + "\n1,张三,男,18,2001.1.1,北京,138,zs@a.cn,1\n");
+    auto before = snapshot(dir);
+    Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err + "qingtong：in.csv 有误，未导入任何记录。\n");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// A class list often lacks a mail address or a phone: refused with the way out, or filled when asked.
+TEST(Import, BlankTextCellsAreRefusedOrFilledWithTheTextOfFill) {
+  const std::string csv =
+      "学号,姓名,性别,年龄,出生年月,地址,电话,邮箱\n"
+      "1,张三,男,18,2001.1.1,北京,,\n"
+      "2,李四,女,19, ,上海,139,ls@a.cn\n";
+  TempDir dir;
+  dir.write("in.csv", csv);
+  Result refused = run_with_options(dir, {"--import", "csv", "in.csv"});
+  EXPECT_EQ(refused.exit_code, 1);
+  const std::string advice = "为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）。\n";
+  EXPECT_EQ(refused.err, "qingtong：in.csv 第 2 行，电话号码：" + advice +
+                             "qingtong：in.csv 第 2 行，电子邮箱：" + advice +
+                             "qingtong：in.csv 第 3 行，出生年月：" + advice +
+                             "qingtong：in.csv 有误，未导入任何记录。\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.csv"});
+
+  for (const char* spelling : {"--fill=无", "--fill 无"}) {
+    SCOPED_TRACE(spelling);
+    TempDir filled_dir;
+    filled_dir.write("in.csv", csv);
+    std::vector<std::string> options = {"--import", "csv"};
+    if (spelling[6] == '=') {
+      options.push_back(spelling);
+    } else {
+      options.push_back("--fill");
+      options.push_back("无");
+    }
+    options.push_back("in.csv");
+    Result filled = run_with_options(filled_dir, options);
+    EXPECT_EQ(filled.exit_code, 0) << filled.err;
+    EXPECT_EQ(utf8(filled_dir.read("xsxxk.txt")),
+              utf8(record({1, "张三", "男", 18, "2001.1.1", "北京", "无", "无"}) +
+                   record({2, "李四", "女", 19, "无", "上海", "139", "ls@a.cn"})));
+  }
+
+  // The filling must fit each field that it fills, and a number is never filled.
+  TempDir misfit;
+  misfit.write("in.csv", gbk("1,张三,,,2001.1.1,北京,138,zs@a.cn\n"));
+  Result too_long = run_with_options(misfit, {"--import", "csv", "--fill", "未填写", "in.csv"});
+  EXPECT_EQ(too_long.exit_code, 1);
+  EXPECT_EQ(too_long.err,
+            "qingtong：in.csv 第 1 行，性别：有 6 字节（GBK），最多 5 字节。\n"
+            "qingtong：in.csv 第 1 行，年龄：不是 32 位有符号整数。\n"
+            "qingtong：in.csv 有误，未导入任何记录。\n");
+  EXPECT_EQ(misfit.names(), std::vector<std::string>{"in.csv"});
+}
+
+// GBK 甯风喆 is, byte for byte, UTF-8 帷熴: such a file is not read on a guess.
+TEST(Import, AFileThatReadsBothWaysIsRefusedUnlessItsEncodingIsGiven) {
+  const std::string row = "1,甯风喆,m,18,2001.1.1,-,138,zs@a.cn\n";
+  TempDir dir;
+  dir.write("in.csv", "no,name,sex,age,birth,address,phone,mail\n" + gbk(row));
+  Result refused = run_with_options(dir, {"--import", "csv", "in.csv"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "qingtong：in.csv 第 2 行第 2 项按 UTF-8 是“帷熴”，按 GBK 是“甯风喆”；请用 --encoding utf-8 或 "
+            "--encoding gbk 说明文件的编码，未导入任何记录。\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.csv"});
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string name;
+  } cases[] = {
+      {{"--import", "csv", "--encoding", "gbk", "in.csv"}, "甯风喆"},
+      {{"--import", "csv", "in.csv", "--encoding=GBK"}, "甯风喆"},
+      {{"--import", "csv", "--encoding", "utf-8", "in.csv"}, "帷熴"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir given;
+    given.write("in.csv", gbk(row));
+    Result r = run_with_options(given, c.options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "qingtong：已从 in.csv 导入 1 条记录（第一条：1 " + c.name + "），登记表现有 1 条记录。\n");
+    EXPECT_EQ(utf8(given.read("xsxxk.txt")),
+              utf8(record({1, c.name, "m", 18, "2001.1.1", "-", "138", "zs@a.cn"})));
+  }
+
+  // Valid only one way, it is read that way; a byte-order mark means UTF-8.
+  for (const std::string& csv : {gbk("1,张三丰,男,18,-,-,-,-\n"), std::string("1,张三丰,男,18,-,-,-,-\n"),
+                                 kBom + "1,张三,男,18,-,-,-,-\n"}) {
+    TempDir one_way;
+    one_way.write("in.csv", csv);
+    Result r = run_with_options(one_way, {"--import", "csv", "in.csv"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  dir.write("gbk.csv", "no,name,sex,age,birth,address,phone,mail\n" + gbk("1,张三,男,18,-,-,-,-\n"));
+  Result not_utf8 = run_with_options(dir, {"--import", "csv", "--encoding", "utf-8", "gbk.csv"});
+  EXPECT_EQ(not_utf8.exit_code, 1);
+  EXPECT_EQ(not_utf8.err, "qingtong：gbk.csv 第 2 行不是有效的 UTF-8 文字，未导入任何记录。\n");
+  Result unknown = run_with_options(dir, {"--import", "csv", "--encoding", "big5", "in.csv"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.err,
+            "qingtong：无法识别的编码“big5”（只有 utf-8 和 gbk 两种）\n请用“qingtong --help”查看用法。\n");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"gbk.csv", "in.csv"}));
+}
+
+// Old spreadsheets end lines in CR alone.
+TEST(Import, ReadsLinesEndedByCrAlone) {
+  TempDir dir;
+  dir.write(
+      "in.csv",
+      kBom +
+          "学号,姓名,性别,年龄,出生年月,地址,电话,邮箱\r1,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r"
+          "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r");
+  Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(dir.read("xsxxk.txt"),
+            record({1, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) + kLi);
+}
+
+// Standard input that is closed or a folder cannot be read, and one without a row holds no register:
+// nothing is written and the run fails.
+TEST(Import, AnInputThatCannotBeReadOrHoldsNoRowWritesNothing) {
+  auto closed = [] { close(STDIN_FILENO); };
+  auto folder = [] {
+    int fd = open(".", O_RDONLY | O_DIRECTORY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> in_child;
+    std::string input, err;
+  } cases[] = {
+      {"closed", closed, "", "qingtong：无法读取 标准输入（标准输入已关闭），未导入任何记录。\n"},
+      {"a folder", folder, "", "qingtong：无法读取 标准输入（同名的是一个目录），未导入任何记录。\n"},
+      {"empty", {}, "", "qingtong：标准输入 中没有一行记录，未导入任何记录。\n"},
+      {"blank rows and a head",
+       {},
+       gbk("\n,,\n学号,姓名,性别,年龄,出生年月,地址,电话,邮箱\n"),
+       "qingtong：标准输入 中没有一行记录，未导入任何记录。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    auto before = snapshot(dir);
+    Result r = run_with_options(dir, {"--import", "csv", "-"}, c.input, {}, c.in_child);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// A way-out signal while the rows still come ends the import by that signal, and nothing is written.
+TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    auto before = snapshot(dir);
+    // Two rows come, then the input stays open until the signal.
+    Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, [signal] {
+      int rows[2];
+      if (pipe(rows) != 0) _exit(125);
+      const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
+      if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
+      dup2(rows[0], STDIN_FILENO);
+      close(rows[0]);
+      pid_t program = getpid();
+      if (fork() == 0) {
+        for (int fd : {0, 1, 2}) close(fd);
+        usleep(300 * 1000);
+        kill(program, signal);
+        usleep(2000 * 1000);  // the input's writing end stays open past the signal
+        _exit(0);
+      }
+      close(rows[1]);
+    });
+    EXPECT_EQ(r.signal, signal);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(dir), before);
+  }
 }
 
 TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
@@ -148,7 +401,7 @@ TEST(Import, OptionsWithoutAFileOrWithMoreAreNotUnderstood) {
   Result two = run_with_options(dir, {"--import", "csv", "a.csv", "b.csv"});
   EXPECT_EQ(two.exit_code, 2);
   EXPECT_EQ(two.err,
-            "qingtong：不接受参数“b.csv”：“--import csv”之后不能再有参数\n请用“qingtong --help”查看用法。\n");
+            "qingtong：不接受参数“b.csv”：“--import csv”只导入一个文件\n请用“qingtong --help”查看用法。\n");
   Result kind = run_with_options(dir, {"--import", "xls", "a.xls"});
   EXPECT_EQ(kind.exit_code, 2);
   EXPECT_EQ(kind.err,

@@ -73,7 +73,7 @@ TEST(Utf8Store, ExportsAndImportsIntoAUtf8StoreFile) {
   EXPECT_EQ(imported.exit_code, 0);
   EXPECT_EQ(imported.err,
             "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 xsxxk.txt.bak，现以 GBK 保存。\n"
-            "qingtong：已从 标准输入 导入 1 条记录，登记表现有 2 条记录。\n");
+            "qingtong：已从 标准输入 导入 1 条记录（第一条：1001 李四），登记表现有 2 条记录。\n");
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), utf8(kZhang));
 }

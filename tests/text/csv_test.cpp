@@ -30,6 +30,7 @@ TEST(Csv, ReadsFieldsQuotesAndLineEnds) {
       {"\"two\r\nlines\",x\n2,y\n", {{"two\r\nlines", "x"}, {"2", "y"}}, {1, 3}},
       {",\n\n,,\n", {{"", ""}, {""}, {"", "", ""}}, {1, 2, 3}},
       {"a\"b,c\rd\n", {{"a\"b", "c\rd"}}, {1}},
+      {"a,b\r\"c\rd\"\re\r", {{"a", "b"}, {"c\rd"}, {"e"}}, {1, 2, 4}},
       {"a,", {{"a", ""}}, {1}},
   };
   for (const Case& c : cases) {

@@ -68,7 +68,8 @@ void raw_terminal() {
 // The program on Wine's console, on a pseudo-terminal.
 class ConsoleSession : public PtySession {
  public:
-  explicit ConsoleSession(const TempDir& dir) : PtySession(dir, {}, raw_terminal) {}
+  explicit ConsoleSession(const TempDir& dir, const std::vector<std::string>& options = {})
+      : PtySession(dir, {}, raw_terminal, kLargeWindow, options) {}
 };
 
 // Runs the Linux program instead of the Windows one for as long as it lives.
@@ -151,6 +152,22 @@ TEST(WindowsConsole, CtrlCSavesWhatTheTableHoldsBeforeTheEnd) {
       with_crlf(record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}));
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), left);
   EXPECT_EQ(raw_file(dir, "newstudk.txt"), left);
+}
+
+// Ctrl-C while the rows of an import are typed at the console ends the run as at the end of a session,
+// and the rows typed so far are not imported.
+TEST(WindowsConsole, CtrlCDuringAnImportWritesNothing) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  ConsoleSession pty(dir, {"--import", "csv", "-"});
+  pty.read_for(2000);  // the console taken into raw mode
+  pty.send("3,王五,男,20,-,-,-,-\r4,赵六,女,21,-,-,-,-\r");
+  pty.read_for(1000);
+  pty.send("\x03");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kControlCExit) << "wait status " << status;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
 }
 
 TEST(WindowsFiles, TheStoreFileAndTheSnapshotEndTheirLinesInCrLf) {

@@ -1,0 +1,141 @@
+#include "app/export_xlsx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/load_report.h"
+#include "app/private_folder.h"
+#include "app/xlsx_library.h"
+#include "console/encoding.h"
+#include "console/terminal.h"
+#include "ops/notice.h"
+#include "store/record.h"
+#include "store/store_file.h"
+#include "text/codec.h"
+
+namespace {
+
+constexpr char kAtTerminal[] =
+    "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：qingtong --export xlsx > 名册.xlsx\n";
+constexpr char kNoLibrary[] = "qingtong：无法导出 xlsx：%s。\n";
+constexpr char kNoFolder[] = "qingtong：无法在临时文件夹中建立工作簿的文件夹（%s），未导出。\n";
+constexpr char kNotMade[] = "qingtong：工作簿未能写成（%s），未导出。\n";
+constexpr char kNotWritten[] = "qingtong：导出的工作簿未能全部写到标准输出。\n";
+constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
+// The sheet's name, in UTF-8 as the library takes every text: "学生名册".
+constexpr char kSheet[] = "\xe5\xad\xa6\xe7\x94\x9f\xe5\x90\x8d\xe5\x86\x8c";
+constexpr char kWorkbookName[] = "register.xlsx";  // ASCII, for the library's narrow fopen
+
+std::string as_utf8(const char* gbk) {
+  std::string utf8;
+  gbk_to_utf8(gbk, utf8);
+  return utf8;
+}
+
+// How many columns a spreadsheet takes to show `utf8`: two for a character beyond ASCII (a Chinese
+// character is as wide as two Latin letters), one for each other.
+size_t columns_of(std::string_view utf8) {
+  size_t columns = 0;
+  for (char c : utf8) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) ++columns;
+    if (byte >= 0xc0) columns += 2;
+  }
+  return columns;
+}
+
+// Writes the sheet of `count` records; the library keeps the first error, which workbook_close returns.
+void write_sheet(const XlsxLibrary& x, lxw_workbook* book, const Student* records, int count) {
+  lxw_worksheet* sheet = x.workbook_add_worksheet(book, kSheet);
+  lxw_format* head = x.workbook_add_format(book);
+  x.format_set_bold(head);
+  lxw_format* text = x.workbook_add_format(book);
+  x.format_set_num_format(text, "@");  // a value typed over one stays text too
+  size_t widths[std::size(kFields)] = {};
+  for (size_t column = 0; column < std::size(kFields); ++column) {
+    const Field& field = kFields[column];
+    std::string label = as_utf8(field.label);
+    x.worksheet_write_string(sheet, 0, lxw_col_t(column), label.c_str(), head);
+    widths[column] = columns_of(label);
+    for (int row = 0; row < count; ++row) {
+      const Student& record = records[row];
+      std::string value =
+          field.is_number() ? std::to_string(field.number(record)) : as_utf8(field.text(record));
+      widths[column] = std::max(widths[column], columns_of(value));
+      if (field.is_number())
+        x.worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(column), field.number(record), nullptr);
+      else
+        x.worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), value.c_str(), text);
+    }
+    x.worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), double(widths[column] + 1), nullptr);
+  }
+  x.worksheet_freeze_panes(sheet, 1, 0);
+  x.worksheet_repeat_rows(sheet, 0, 0);
+  x.worksheet_fit_to_pages(sheet, 1, 0);
+}
+
+// The workbook's bytes, written by the library into `folder`; false, told, when it could not be made.
+bool make_workbook(const XlsxLibrary& x, const PrivateFolder& folder, const Student* records, int count,
+                   std::string& bytes) {
+  std::string path = folder.path() + kWorkbookName;
+  lxw_workbook_options options{};
+  options.tmpdir = const_cast<char*>(folder.path().c_str());
+  lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
+  if (!book) {
+    out_errorf(kNotMade, why_failed(EIO));
+    return false;
+  }
+  write_sheet(x, book, records, count);
+  if (lxw_error error = x.workbook_close(book)) {
+    out_errorf(kNotMade, x.lxw_strerror(error));
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  char buffer[65536];
+  size_t got = 0;
+  while (file && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  bool read = file && !std::ferror(file);
+  if (file) std::fclose(file);
+  if (!read) out_errorf(kNotMade, why_failed(EIO));
+  return read;
+}
+
+}  // namespace
+
+int export_xlsx() {
+  if (output_at_terminal()) {
+    out_error(kAtTerminal);
+    return 1;
+  }
+  const char* why = "";
+  const XlsxLibrary* library = xlsx_library(why);
+  if (!library) {
+    out_errorf(kNoLibrary, why);
+    return 1;
+  }
+  Load load = load_records(s, STORE_CAPACITY);
+  if (!load.usable()) {
+    tell_refusal(load);
+    return 1;
+  }
+  std::string bytes;
+  {
+    PrivateFolder folder;  // gone before the workbook is written out, however long that takes
+    if (folder.path().empty()) {
+      out_errorf(kNoFolder, why_failed(folder.error()));
+      return 1;
+    }
+    if (!make_workbook(*library, folder, s, load.count, bytes)) return 1;
+  }
+  if (asked_to_end()) return 1;
+  if (!write_out(bytes.data(), bytes.size())) {
+    out_error(kNotWritten);
+    return 1;
+  }
+  if (load.status == Load::whole) return 0;
+  out_errorf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
+  return 1;
+}

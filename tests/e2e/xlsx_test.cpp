@@ -1,0 +1,127 @@
+// The register as an Excel workbook on standard output, read back by a real reader of such files.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// What openpyxl makes of the workbook `bytes` (see read_xlsx.py).
+std::string as_read(const TempDir& dir, const std::string& bytes) {
+  dir.write("out.xlsx", bytes);
+  std::string command = "/usr/bin/python3 " READ_XLSX " '" + dir.file("out.xlsx") + "' 2>&1";
+  std::string read;
+  if (std::FILE* reader = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, reader)) read.append(buffer, n);
+    pclose(reader);
+  }
+  return read;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* entries = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(entries))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(entries);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string kHeadCells =
+    "A1 s bold '学号'\nB1 s bold '姓名'\nC1 s bold '性别'\nD1 s bold '年龄'\n"
+    "E1 s bold '出生年月'\nF1 s bold '地址'\nG1 s bold '电话号码'\nH1 s bold '电子邮箱'\n";
+
+TEST(Xlsx, TheWorkbookHoldsTheRegisterWithEachFieldOfItsType) {
+  TempDir dir;
+  // What a CSV file loses in a spreadsheet: the phone's digits, the leading 0, a birth date as a date.
+  dir.write("xsxxk.txt",
+            record({1001, "张三", "男", 18, "2001.1.1", "北京海淀", "13800000000", "zs@a.cn"}) +
+                record({-7, "欧阳娜娜", "女", -1, "2000.12.3", "-", "057187654321", "\"a,b\"@x"}));
+  mkdir(dir.file("TMP").c_str(), 0700);
+  // The Windows program's temporary folder is the Wine prefix's.
+  const std::string temporary =
+      testing_windows_program()
+          ? std::string(std::getenv("WINEPREFIX")) + "/drive_c/users/" + getpwuid(getuid())->pw_name + "/Temp"
+          : dir.file("TMP");
+  std::vector<std::string> env;
+  if (!testing_windows_program())
+    env.push_back("TMPDIR=" + dir.file("TMP"));  // Wine keeps its own files there
+  Result r = run_with_options(dir, {"--export", "xlsx"}, "", env);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(as_read(dir, r.out),
+            "sheets 学生名册\n"
+            "frozen A2\n"
+            "print titles $1:$1\n"
+            "fit to page True 1 0\n"
+            // Each column as wide as its longest value and one more, a Chinese character two columns.
+            "widths 5 9 5 5 10 9 13 9\n" +
+                kHeadCells +
+                "A2 n - 1001\nB2 s - '张三'\nC2 s - '男'\nD2 n - 18\n"
+                "E2 s - '2001.1.1'\nF2 s - '北京海淀'\nG2 s - '13800000000'\nH2 s - 'zs@a.cn'\n"
+                "A3 n - -7\nB3 s - '欧阳娜娜'\nC3 s - '女'\nD3 n - -1\n"
+                "E3 s - '2000.12.3'\nF3 s - '-'\nG3 s - '057187654321'\nH3 s - '\"a,b\"@x'\n");
+  // The library's folder and files are gone; nothing else was written.
+  for (const std::string& name : names_in(temporary))
+    EXPECT_FALSE(name.starts_with("qingtong-xlsx-")) << name;
+  if (!testing_windows_program()) {
+    EXPECT_EQ(names_in(dir.file("TMP")), std::vector<std::string>{});
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"TMP", "out.xlsx", "xsxxk.txt"}));
+}
+
+TEST(Xlsx, AnEmptyRegisterIsTheHeadRowAlone) {
+  TempDir dir;
+  Result r = run_with_options(dir, {"--export", "xlsx"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string read = as_read(dir, r.out);
+  EXPECT_NE(read.find("widths 5 5 5 5 9 5 9 9\n" + kHeadCells), std::string::npos) << read;
+  EXPECT_EQ(read.find("A2 "), std::string::npos) << read;
+}
+
+TEST(Xlsx, IsRefusedAtATerminalAndWithMoreArguments) {
+  TempDir dir;
+  dir.write("xsxxk.txt", record({1001, "张三", "男", 18, "2001.1.1", "北京", "138", "zs@a.cn"}));
+  Result at_terminal = run_with_options(dir, {"--export", "xlsx"}, "", {}, [] {
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(125);
+    dup2(slave, STDOUT_FILENO);
+  });
+  EXPECT_EQ(at_terminal.exit_code, 1);
+  EXPECT_EQ(at_terminal.err,
+            "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：qingtong --export xlsx > "
+            "名册.xlsx\n");
+  Result more = run_with_options(dir, {"--export", "xlsx", "--bom"});
+  EXPECT_EQ(more.exit_code, 2);
+  EXPECT_EQ(more.out, "");
+  EXPECT_EQ(
+      more.err,
+      "qingtong：不接受参数“--bom”：“--export xlsx”之后不能再有参数\n请用“qingtong --help”查看用法。\n");
+}
+
+TEST(Xlsx, AStoreFileNotLoadedWholeIsExportedAsFarAsItLoadedAndFails) {
+  TempDir dir;
+  dir.write("xsxxk.txt",
+            record({1001, "张三", "男", 18, "2001.1.1", "北京", "138", "zs@a.cn"}) + gbk("王五\n男\n"));
+  Result r = run_with_options(dir, {"--export", "xlsx"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "qingtong：xsxxk.txt 中有不符合格式的内容，只导出了已读入的 1 条记录。\n");
+  std::string read = as_read(dir, r.out);
+  EXPECT_NE(read.find("B2 s - '张三'\n"), std::string::npos) << read;
+  EXPECT_EQ(read.find("A3 "), std::string::npos) << read;
+}
+
+}  // namespace
