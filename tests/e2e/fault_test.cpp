@@ -118,6 +118,24 @@ TEST(Fault, AFullDiskFailsTheSaveAndKeepsTheTable) {
       "磁盘空间不足");
 }
 
+// A save that needs a backup it cannot make says why and what to do, and writes nothing.
+TEST(Fault, ABackupThatCannotBeMadeSaysWhyAndWhatToDo) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  const std::string cut_short = kZhang + gbk("1003\n王五\n");  // does not load whole: a backup is due
+  dir.write("xsxxk.txt", cut_short);
+  chmod(dir.file("xsxxk.txt").c_str(), 0666);
+  chmod(dir.path().c_str(), 0555);
+  Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("\n保存失败：保存前需把 xsxxk.txt 另存为 xsxxk.txt.bak，但未能另存（没有访问权限），"
+                       "原来的文件保持不变，记录仍在内存中。请在该目录中腾出空间或取得写入权限后再保存。"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
+}
+
 // A store file that cannot be written, beside a snapshot that can: the end of the run says that the
 // changes are in the snapshot alone, and the snapshot holds them.
 TEST(Fault, TheEndOfARunTellsWhichFileHoldsTheChanges) {

@@ -1,9 +1,12 @@
 // Another program changes the register's folder while a session runs: nothing it wrote is overwritten
 // unseen, the listing shows what the file holds, and the program's own files never take a user's name.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,43 @@ TEST(OutsideChanges, TheSaveAtTheEndKeepsTheFileAnotherProgramChanged) {
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), kLi);
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+}
+
+// True once the program `pid` holds the folder `dir` open and sleeps: it has settled and loaded the store
+// file and waits for its input.
+bool waiting_for_input(pid_t pid, const TempDir& dir) {
+  std::string process = "/proc/" + std::to_string(pid);
+  std::ifstream stat(process + "/stat");
+  std::string number, name, state;
+  if (!(stat >> number >> name >> state) || state != "S") return false;
+  bool holds = false;
+  if (DIR* fds = opendir((process + "/fd").c_str())) {
+    while (dirent* entry = readdir(fds)) {
+      char target[4096];
+      ssize_t n = readlink((process + "/fd/" + entry->d_name).c_str(), target, sizeof target);
+      holds |= n > 0 && std::string(target, n) == dir.path();
+    }
+    closedir(fds);
+  }
+  return holds;
+}
+
+// The import, too: the store file changed between its load and its save is kept and told.
+TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
+  for (int waited = 0; waited < 2000 && !waiting_for_input(pty.pid(), dir); ++waited) usleep(5000);
+  ASSERT_TRUE(waiting_for_input(pty.pid(), dir)) << "the import never waited for its rows";
+  dir.write("xsxxk.txt", kZhang + kWang);
+  pty.send("1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n\x04");
+  std::string told = pty.read_until("登记表现有");
+  EXPECT_NE(told.find("qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 xsxxk.txt.bak。"),
+            std::string::npos)
+      << told;
+  pty.wait();
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kWang);
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
 }
 
 // The listing that finds other records makes them the table: what is shown is what is searched, deleted
