@@ -256,6 +256,7 @@ Saved SAVE(int count) {
   if (saved.changed_outside) backup_due = true;
   if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
     if (Replaced kept = keep_backup(store(), saved.backup); !kept) {
+      if (saved.backup.empty()) saved.backup = store_backup_name();  // failed before a name was tried
       saved.error = kept.error;
       saved.backup_failed = true;
       in_sync = false;
