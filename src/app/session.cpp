@@ -71,9 +71,14 @@ void tell_load(const Load& load) {
     tellf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count, store_backup_name().c_str());
   }
   // A flaw that the status does not tell has a line of its own.
-  for (Load::Status flaw : {Load::zero_byte, Load::word_cut}) {
-    bool flawed = flaw == Load::zero_byte ? load.zero_bytes : load.cut_words;
-    if (!flawed || load.status == flaw) continue;
+  const struct {
+    Load::Status flaw;
+    bool found;
+  } flaws[] = {{Load::not_characters, load.stray_bytes},
+               {Load::zero_byte, load.zero_bytes},
+               {Load::word_cut, load.cut_words}};
+  for (auto [flaw, found] : flaws) {
+    if (!found || load.status == flaw) continue;
     clear_screen();
     tellf(kAlsoFlawed, kStoreFile, why_not_whole({flaw}));
   }

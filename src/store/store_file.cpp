@@ -1,8 +1,10 @@
 #include "store/store_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "store/file_system.h"
 #include "store/record.h"
@@ -90,9 +92,14 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
   load.utf8 = read_as_utf8(bytes);
   std::string converted;
   if (load.utf8) {
-    utf8_to_gbk(std::string_view(bytes).substr(utf8_bom_length(bytes)), true, converted);
-    // The conversion makes a zero byte '?', as the loading of a GBK file does: it is told all the same.
-    load.zero_bytes = bytes.find('\0') != std::string::npos;
+    // The conversion makes a zero byte '?', as the loading of a GBK file does, and so each byte that is no
+    // UTF-8 character (of a file with a byte-order mark): each is told all the same.
+    std::vector<size_t> replaced;
+    std::string_view text = std::string_view(bytes).substr(utf8_bom_length(bytes));
+    to_gbk(text, decode_utf8, true, converted, &replaced);
+    size_t zeros = std::count(text.begin(), text.end(), '\0');
+    load.zero_bytes = zeros > 0;
+    load.stray_bytes = replaced.size() > zeros;
   }
   const std::string& text = load.utf8 ? converted : bytes;
   Source in;
@@ -115,6 +122,7 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
   }
   load.zero_bytes |= flaws.zero_byte;
   load.cut_words = flaws.word_cut;
+  if (load.status == Load::whole && load.stray_bytes) load.status = Load::not_characters;
   if (load.status == Load::whole && load.zero_bytes) load.status = Load::zero_byte;
   if (load.status == Load::whole && load.cut_words) load.status = Load::word_cut;
   return load;

@@ -16,21 +16,22 @@ constexpr char kMissingWord[] = "-";
 
 struct Load {
   enum Status {
-    whole,        // every byte of the file is in the table, or there is no file
-    unreadable,   // the file exists but cannot be read (`error` says why); nothing is loaded
-    not_regular,  // the name leads to a device, a FIFO, a socket or a folder; nothing is loaded
-    misfit,       // a word stands where a number belongs; loading stopped there
-    too_many,     // more records than slots; loading stopped when the slots were full
-    cut_short,    // the last record ends early; its missing text fields hold kMissingWord
-    word_cut,     // a word too long for its field was cut to the field's room
-    zero_byte,    // a zero byte, which no field can hold, was replaced by '?'
-    other_names,  // the file has names elsewhere (hard links), which a save would split; nothing is loaded
+    whole,           // every byte of the file is in the table, or there is no file
+    unreadable,      // the file exists but cannot be read (`error` says why); nothing is loaded
+    not_regular,     // the name leads to a device, a FIFO, a socket or a folder; nothing is loaded
+    misfit,          // a word stands where a number belongs; loading stopped there
+    too_many,        // more records than slots; loading stopped when the slots were full
+    cut_short,       // the last record ends early; its missing text fields hold kMissingWord
+    word_cut,        // a word too long for its field was cut to the field's room
+    zero_byte,       // a zero byte, which no field can hold, was replaced by '?'
+    not_characters,  // bytes of a UTF-8 file that are no character were replaced by '?'
+    other_names,     // the file has names elsewhere (hard links), which a save would split; nothing is loaded
   } status = whole;
   int count = 0;      // records loaded
   int error = 0;      // errno of an unreadable file
   bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
   // Every flaw of the loaded part, whatever `status` tells first.
-  bool zero_bytes = false, cut_words = false;
+  bool zero_bytes = false, cut_words = false, stray_bytes = false;
   bool usable() const { return status != unreadable && status != not_regular && status != other_names; }
 };
 

@@ -167,6 +167,11 @@ TEST(FileShapes, EachFlawOfTheStoreFileIsTold) {
       {"a zero byte and a word too long",
        std::string("1 a\0b s 1 abcdefghijk a t m\n", 28),
        {zero_told, cut_told}},
+      {"UTF-8 with a byte-order mark, a byte that is no character and a zero byte",
+       std::string("\xEF\xBB\xBF"
+                   "1 \xFF张\0三 男 1 b a t m\n",
+                   28),
+       {"xsxxk.txt 是 UTF-8 文本", "\n注意：xsxxk.txt 中有不是 UTF-8 字符的字节，已换成“?”", zero_told}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
