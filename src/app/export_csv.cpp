@@ -9,16 +9,24 @@
 #include "console/terminal.h"
 #include "store/record.h"
 #include "store/store_file.h"
+#include "text/controls.h"
 #include "text/csv.h"
 #include "text/utf8_or_gbk.h"
 
 namespace {
 
 constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
+constexpr char kHasControls[] =
+    "qingtong：第 %d 条记录（学号 %ld）的%s含有控制字符，已照原样导出；导入时这一行会被拒绝。\n";
 constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
+
+// A text that a spreadsheet would take for a formula (or that starts with the apostrophe that marks a
+// text) gets one apostrophe before it, so that the cell shows the text; the import takes it off again.
+bool needs_guard(const char* text) { return *text && std::strchr("=+-@'", *text); }
 
 void append_text(const char* gbk, std::string& row) {
   std::string utf8;
+  if (needs_guard(gbk)) utf8 = '\'';
   to_utf8(gbk, std::strlen(gbk), utf8);
   append_csv_field(utf8, row);
 }
@@ -36,6 +44,14 @@ void append_row(const Student& r, std::string& csv) {
       append_text(field.text(r), csv);
   }
   csv += "\r\n";
+}
+
+// Says which text fields of the record, the `place`-th, hold control characters: the CSV has them as they
+// are stored.
+void tell_controls(const Student& r, int place) {
+  for (const Field& field : kFields)
+    if (!field.is_number() && has_control(field.text(r)))
+      out_errorf(kHasControls, place, long{r.num}, field.label);
 }
 
 void append_head(std::string& csv) {
@@ -59,7 +75,10 @@ int export_csv(bool bom) {
   std::string csv;
   if (bom) csv = kUtf8Bom;
   append_head(csv);
-  for (int i = 0; i < load.count; ++i) append_row(s[i], csv);
+  for (int i = 0; i < load.count; ++i) {
+    append_row(s[i], csv);
+    tell_controls(s[i], i + 1);
+  }
   if (!write_out(csv.data(), csv.size())) {
     out_error(kNotWritten);
     return 1;

@@ -20,6 +20,7 @@
 #include "store/single_instance.h"
 #include "store/store_file.h"
 #include "text/codec.h"
+#include "text/controls.h"
 #include "text/csv.h"
 #include "text/scan.h"
 #include "text/utf8_or_gbk.h"
@@ -49,6 +50,7 @@ constexpr char kEmpty[] = "为空；请填上，或用 --fill 指定空着的格
 constexpr char kBlank[] = "含有空白，只能是一个词";
 constexpr char kZeroByte[] = "含有零字节";
 constexpr char kNotText[] = "不是有效的 GBK 或 UTF-8 文字";
+constexpr char kControl[] = "含有控制字符";
 constexpr char kTooLong[] = "有 %zu 字节（GBK），最多 %zu 字节";
 constexpr char kTooMany[] = "qingtong：登记表已有 %d 条记录，加上 %s 中的 %d 条共 %d 条，超过 40 条。\n";
 constexpr char kNothingImported[] = "qingtong：%s 有误，未导入任何记录。\n";
@@ -276,18 +278,25 @@ bool to_number(const std::string& field, int32_t& value) {
 }
 
 // Why `value` cannot be the text field `field`, or "" when it can; `why` holds a formatted reason.
-const char* text_fault(const Field& field, const std::string& value, char (&why)[128]) {
+const char* text_fault(const Field& field, std::string_view value, char (&why)[128]) {
   if (is_blank(value)) return kEmpty;
   for (char c : value) {
     if (c == 0) return kZeroByte;
     if (is_scan_space(static_cast<unsigned char>(c))) return kBlank;
   }
   if (!is_gbk_text(value)) return kNotText;
+  if (has_control(value)) return kControl;
   if (value.size() >= field.room) {
     std::snprintf(why, sizeof why, kTooLong, value.size(), field.room - 1);
     return why;
   }
   return "";
+}
+
+// A text cell without the one apostrophe that guards it against being taken for a formula, as the export
+// writes it; a text is stored as it was before it was guarded.
+std::string_view without_guard(std::string_view cell) {
+  return cell.starts_with('\'') ? cell.substr(1) : cell;
 }
 
 // Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
@@ -308,8 +317,9 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const char* fault = "";
     if (field.is_number()) {
       if (!to_number(value, field.number(record))) fault = kNotNumber;
-    } else if (fault = text_fault(field, value, why); !*fault) {
-      std::memcpy(field.text(record), value.c_str(), value.size() + 1);
+    } else if (std::string_view text = without_guard(value); *(fault = text_fault(field, text, why)) == 0) {
+      std::memcpy(field.text(record), text.data(), text.size());
+      field.text(record)[text.size()] = '\0';
     }
     if (!*fault) continue;
     out_errorf(kFieldFault, name.c_str(), row.line, field.label, fault);

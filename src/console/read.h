@@ -10,6 +10,9 @@
 // the rest of its line is discarded and the result is Scan::no_match; Scan::end once the input has ended.
 Scan read_int(int& value, int width = 0);
 
+// Typed control characters (see text/controls.h) other than the blanks that part words are left out of
+// what is read: they never reach a field.
+
 // Reads one word into `room` bytes (cut at a character boundary when longer); false at the end of input.
 bool read_word(char* dst, size_t room);
 
@@ -17,6 +20,7 @@ bool read_word(char* dst, size_t room);
 struct Kept {
   bool cut = false;             // it was longer than the field's room, and cut at a character boundary
   bool not_characters = false;  // it had bytes that were no character, stored as '?'
+  bool controls = false;        // it had control characters (Esc, say), which were left out
 };
 
 // Reads one word as read_word does, for a value that is stored: `kept` tells what it lost. False at the

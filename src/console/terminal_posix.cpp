@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/encoding.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "text/codec.h"
 
@@ -48,6 +49,7 @@ enum class Mode {
   as_found,
   typing,    // a typed line of UTF-8, erased by whole characters
   key_wait,  // one key, unechoed; Ctrl-C stays a signal
+  editing,   // a line edited by the program, key by key, unechoed; Ctrl-C and Ctrl-Z stay signals
 };
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -90,7 +92,8 @@ void take_mode(Mode mode) {
   if (mode == Mode::as_found) return;
   termios wanted = original_mode;
   if (mode == Mode::typing) wanted.c_iflag |= IUTF8;
-  if (mode == Mode::key_wait) {
+  if (mode == Mode::editing) wanted.c_lflag &= ~IEXTEN;  // Ctrl-V is no escape of the next key
+  if (mode == Mode::key_wait || mode == Mode::editing) {
     wanted.c_lflag &= ~(ICANON | ECHO);
     wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
@@ -165,8 +168,9 @@ void handle(int signal, void (*handler)(int)) {
 }
 
 // Waits until standard input has something to read or has ended, taking the terminal again after a stop.
-// False once a signal has asked the run to end: the wait then counts as the end of the input.
-bool wait_for_input(Mode mode) {
+// False once a signal has asked the run to end: the wait then counts as the end of the input. With
+// `taken_again` it also returns true, setting that, at once after the terminal was taken again.
+bool wait_for_input(Mode mode, bool* taken_again = nullptr) {
   const sigset_t handled = handled_signals();
   for (;;) {
     sigset_t unblocked;
@@ -183,6 +187,7 @@ bool wait_for_input(Mode mode) {
     int error = errno;
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     if (ending) return false;
+    if (stopped && taken_again) return *taken_again = true;
     if (ready > 0 || (ready < 0 && error != EINTR)) return true;  // a read tells the rest
   }
 }
@@ -211,6 +216,47 @@ void rest_of_key(unsigned char first) {
   std::string key(1, char(first));
   Decoder decode = terminal_is_utf8() ? decode_utf8 : decode_gbk;
   while (decode(key).length > key.size() && next_key_byte(c)) key += char(c);
+}
+
+// Lines are edited by the program where a person types at a terminal that takes escape sequences.
+bool edits_lines() { return keyboard && escapes; }
+
+// Reads one line as the editor edits it, a byte at a time, so that what is typed after its Enter stays
+// for the next read or key wait; 0 at the end of the input.
+size_t read_edited(char* buffer, size_t size) {
+  static LineEditor editor;  // made at the first edited line; its history lasts the session
+  take_mode(Mode::editing);  // before the prompt shows, so that no key typed at once is echoed
+  flush();
+  int columns = 80, lines = 0;
+  window_size(columns, lines);
+  editor.start(last_line_shown(), columns, terminal_is_utf8() ? decode_utf8 : decode_gbk, size);
+  using Step = LineEditor::Step;
+  Step step = Step::more;
+  std::string echo;
+  while (step == Step::more || step == Step::soon) {
+    unsigned char c;
+    if (step == Step::soon) {
+      step = next_key_byte(c) ? editor.take(c, echo) : editor.no_more();
+    } else {
+      bool taken_again = false;
+      if (!wait_for_input(Mode::editing, &taken_again)) break;  // a way-out signal: the end of the input
+      if (taken_again) {
+        editor.redraw(echo);  // after the prompt, which shows again after a stop
+      } else {
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) step = editor.take(c, echo);
+        if (n == 0 || (n < 0 && !read_again(n))) step = Step::end;
+      }
+    }
+    write_all(STDOUT_FILENO, echo.data(), echo.size());
+    echo.clear();
+  }
+  give_mode_back();
+  if (step != Step::line) return 0;
+  remember_last_line("\n");  // the cursor stands at the start of a new line
+  const std::string& line = editor.line();
+  std::copy(line.begin(), line.end(), buffer);
+  return line.size();
 }
 
 }  // namespace
@@ -306,6 +352,7 @@ void wait_key() {
 bool typing_at_terminal() { return keyboard; }
 
 size_t read_typed(char* buffer, size_t size) {
+  if (edits_lines()) return read_edited(buffer, size);
   Mode mode = mode_for_typing();
   take_mode(mode);  // before the prompt shows, so that what is typed at once is edited right
   flush();

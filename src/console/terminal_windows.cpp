@@ -167,6 +167,17 @@ std::string read_console(size_t room) {
   return text;
 }
 
+// The console edits a typed line itself (arrows, Home, End, whole characters, its history) and echoes
+// it, whatever mode the program was started with; Ctrl-C stays Ctrl-C, and no key comes as an escape
+// sequence.
+void take_line_editing() {
+  DWORD editing = (in.mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT) &
+                  ~DWORD(ENABLE_VIRTUAL_TERMINAL_INPUT);
+  if (editing == in.mode) return;
+  mode_changed = 1;
+  SetConsoleMode(in.handle, editing);
+}
+
 // What a pipe or file brings, with its CR LF as LF; empty at the end of input.
 std::string read_file(size_t room) {
   std::string text = pending_cr ? "\r" : "";
@@ -292,7 +303,9 @@ bool typing_at_terminal() { return in.console; }
 
 size_t read_typed(char* buffer, size_t size) {
   flush();
+  if (in.console) take_line_editing();
   std::string text = in.console ? read_console(size) : read_file(size);
+  give_mode_back();
   return text.copy(buffer, size);  // bytes, not a C string; a read never gives more than `size`
 }
 

@@ -1,6 +1,8 @@
 #include "console/terminal.h"
 #include "ops/screens.h"
+#include "store/record.h"
 #include "store/store_file.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -18,7 +20,15 @@ constexpr char kRemovedOutside[] = "\n注意：xsxxk.txt 已被其他程序删�
 
 }  // namespace
 
-void print_list_row(const Student& r) {
+Student as_shown(const Student& stored) {
+  Student r = stored;
+  for (const Field& field : kFields)
+    if (!field.is_number()) show_controls(field.text(r));
+  return r;
+}
+
+void print_list_row(const Student& stored) {
+  Student r = as_shown(stored);
   outf(kListRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "console/read.h"
 #include "console/terminal.h"
@@ -19,10 +20,16 @@ constexpr char kBackupFailed[] =
 constexpr char kKeptOutsideChange[] = "\n注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 %s。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
-constexpr char kCut[] = "注意：此项最多 %zu 个字节，只保存了“%s”。\n";
-constexpr char kNotCharacters[] = "注意：其中有不是字符的字节，已换成“?”，保存为“%s”。\n";
-constexpr char kCutAndNotCharacters[] =
-    "注意：此项最多 %zu 个字节，且其中有不是字符的字节（已换成“?”），只保存了“%s”。\n";
+// The line that tells what a typed value lost: its reasons one after the other, then what was stored.
+constexpr char kKeptStart[] = "注意：";
+constexpr char kCut[] = "此项最多 %zu 个字节";
+constexpr char kNotCharacters[] = "其中有不是字符的字节（已换成“?”）";
+constexpr char kControls[] = "其中有控制字符（已去掉）";
+constexpr char kAnd[] = "，且";
+constexpr char kOnlyKept[] = "，只保存了“%s”。\n";
+constexpr char kKept[] = "，保存为“%s”。\n";
+// Bytes that are no character, the one reason: told as it always was.
+constexpr char kOnlyNotCharacters[] = "注意：其中有不是字符的字节，已换成“?”，保存为“%s”。\n";
 
 }  // namespace
 
@@ -54,19 +61,34 @@ void tell_if_not_durable(const char* file, const Replaced& saved) {
   if (saved.folder_error) tellf(kNotDurable, file, why_failed(saved.folder_error));
 }
 
+// One line after a typed value that lost something on its way into its field of `bytes` bytes.
+void tell_kept(const Kept& kept, size_t bytes, const char* stored) {
+  if (!kept.cut && !kept.controls) {
+    if (kept.not_characters) outf(kOnlyNotCharacters, stored);
+    return;
+  }
+  out(kKeptStart);
+  const char* before = "";
+  if (kept.cut) {
+    outf(kCut, bytes);
+    before = kAnd;
+  }
+  for (auto [lost, why] : {std::pair{kept.not_characters, kNotCharacters}, {kept.controls, kControls}}) {
+    if (!lost) continue;
+    out(before);
+    out(why);
+    before = kAnd;
+  }
+  outf(kept.cut ? kOnlyKept : kKept, stored);
+}
+
 }  // namespace
 
 bool ask_field(const char* prompt, char* dst, size_t room) {
   out(prompt);
   Kept kept;
   if (!read_field(dst, room, kept)) return false;
-  size_t bytes = room - 1;  // the room holds the terminating zero too
-  if (kept.cut && kept.not_characters)
-    outf(kCutAndNotCharacters, bytes, dst);
-  else if (kept.cut)
-    outf(kCut, bytes, dst);
-  else if (kept.not_characters)
-    outf(kNotCharacters, dst);
+  tell_kept(kept, room - 1, dst);  // the room holds the terminating zero too
   return true;
 }
 

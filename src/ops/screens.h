@@ -10,5 +10,9 @@ void shanchu();  // deletes records found by number or name
 void Found();    // lists the records whose field equals a key
 void paixu();    // sorts the table by student number
 
+// The record as the screens show it: each control character of its texts as '?', so that no stored byte
+// moves the cursor, clears or recolours the screen.
+Student as_shown(const Student& r);
+
 // One record as one row of the listing.
 void print_list_row(const Student& r);

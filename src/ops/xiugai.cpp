@@ -100,7 +100,9 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
     if (choice == kDone) break;  // nothing is shown or saved
     if (!read_change(r, choice)) return false;
     out(variant.after_change);
-    outf(kModifyRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+    Student shown = as_shown(r);
+    outf(kModifyRow, long{shown.num}, shown.name, shown.sex, shown.age, shown.birth, shown.addr, shown.tel,
+         shown.mail);
     out(save_table(N) ? kChanged : kChangedNotSaved);
     if (!read_yes_no(more_edits)) return false;
   }

@@ -139,17 +139,22 @@ TEST(CommandLine, HelpAndVersionIntoOutputThatCannotBeWrittenFail) {
 
 TEST(CommandLine, ExportWritesTheRegisterAsCsvInTableOrder) {
   TempDir dir;
-  // A quote and a comma in a word, and a character that GBK lacks (its GB18030 bytes in the file).
+  // A quote and a comma in a word, a character that GBK lacks (its GB18030 bytes in the file), and texts
+  // that a spreadsheet would take for formulas, or for a text marked by its apostrophe: each gets one
+  // apostrophe more, while negative numbers stay numbers.
   std::string rare_gb18030 = "\x95\x32\x82\x36", rare_utf8 = "\xf0\xa0\x80\x80";
   dir.write("xsxxk.txt", kTwoRecords + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
-                             "8\n" + gbk("赵") + rare_gb18030 + "\n" + gbk("女\n20\n-\n广州\n2\nz,\"@y\n"));
+                             "8\n" + gbk("赵") + rare_gb18030 + "\n" + gbk("女\n20\n-\n广州\n2\nz,\"@y\n") +
+                             record({3, "=2+3", "+1", -5, "@A1", "'x", "-1", "=HYPERLINK(\"a\")"}));
   Untouched untouched(dir);
   std::string expected = default_head() +
                          "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\r\n"
                          "1001,张三,男,18,2001.1.1,北京,13800000000,zs@a.cn\r\n"
                          "-7,\"王\"\"五\"\"\",男,-1,1999.9.9,\"a,b\",1,w@x\r\n"
                          "8,赵" +
-                         rare_utf8 + ",女,20,-,广州,2,\"z,\"\"@y\"\r\n";
+                         rare_utf8 +
+                         ",女,20,'-,广州,2,\"z,\"\"@y\"\r\n"
+                         "3,'=2+3,'+1,-5,'@A1,''x,'-1,\"'=HYPERLINK(\"\"a\"\")\"\r\n";
   for (const char* spelling : {"--export csv", "--export=csv"}) {
     SCOPED_TRACE(spelling);
     std::vector<std::string> options = spelling[8] == '=' ? std::vector<std::string>{"--export=csv"}

@@ -23,6 +23,30 @@ TEST(GbkTerminal, ShowsAndStoresGbkBytesUnchanged) {
   EXPECT_EQ(dir.read("xsxxk.txt"), "7\n" + gbk("张") + rare + "\n" + gbk("男\n18\nb\na\nt\nm\n"));
 }
 
+// The line editor of GBK and GB18030 terminals moves over their characters whole, four-byte ones too.
+TEST(GbkTerminal, TheLineEditorTakesItsCharactersWhole) {
+  for (const char* charmap : {"GBK", "GB18030"}) {
+    SCOPED_TRACE(charmap);
+    TestLocale locale(charmap);
+    if (!locale.made()) GTEST_SKIP() << "no " << charmap << " locale can be compiled here";
+    TempDir dir;
+    PtySession pty(dir, locale.environment());
+    pty.read_until(gbk(kMenuPrompt));
+    std::string rare = "\x95\x32\x82\x36";
+    pty.send("2\r1\r7\r" + gbk("张") + rare + "\x1b[D\x1b[DA\x1b[FB\r" + gbk("男") + "\r18\rb\ra\rt\rm\r2\r");
+    std::string shown = pty.read_until(gbk(kPressKeyShown));
+    EXPECT_NE(shown.find(gbk("张") + rare + "\x1b[2D\x1b[2DA" + gbk("张") + rare), std::string::npos)
+        << utf8(shown);
+    pty.send("k");
+    pty.read_until(gbk(kMenuPrompt));
+    pty.send("0\r");
+    pty.read_until(gbk(kPressKeyShown));
+    pty.send("k");
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(dir.read("xsxxk.txt"), "7\nA" + gbk("张") + rare + "B\n" + gbk("男\n18\nb\na\nt\nm\n"));
+  }
+}
+
 // GB18030 has the euro sign at A2 E3, where CP936 and so the store file have 0x80: it is converted both
 // ways, as every other character is.
 TEST(Gb18030Terminal, ConvertsTheEuroSignBothWays) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -407,8 +408,16 @@ PtySession::PtySession(const TempDir& dir, const std::vector<std::string>& extra
                        const std::vector<std::string>& options) {
   program();  // any copy is made before the fork
   winsize size{window.lines, window.columns, 0, 0};
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) exec_program(dir.path(), environment(extra_env), in_child, options);
+  int slave = -1;
+  EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
+  tcgetattr(slave, &found_);  // before the program can change it
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(127);
+    exec_program(dir.path(), environment(extra_env), in_child, options);
+  }
+  close(slave);
   slave_name_ = ptsname(master_);
 }
 
@@ -465,9 +474,12 @@ termios PtySession::mode() const {
   return mode;
 }
 
-termios PtySession::mode_as_found() const {
-  termios found = mode();
-  found.c_iflag &= ~IUTF8;
+termios PtySession::mode_as_found() const { return found_; }
+
+termios editing_mode(termios found) {
+  found.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  found.c_cc[VMIN] = 1;
+  found.c_cc[VTIME] = 0;
   return found;
 }
 

@@ -119,8 +119,7 @@ class PtySession {
   std::string read_for(int ms);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
-  // The mode as the program found it: a new pseudo-terminal has no IUTF8, which the program sets only
-  // while it reads a typed line.
+  // The mode as the program found it, before it started.
   termios mode_as_found() const;
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 60000);
@@ -132,9 +131,14 @@ class PtySession {
   int master_ = -1;
   pid_t pid_ = -1;
   std::string slave_name_;
+  termios found_{};
   std::string pending_;  // arrived after the marker of the last read_until
   bool reaped_ = false;
 };
+
+// The mode in which the program edits a typed line: `found` without the kernel's line editing and echo,
+// signals kept.
+termios editing_mode(termios found);
 
 // Program text as the terminal shows it: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);

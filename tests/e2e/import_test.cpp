@@ -81,7 +81,8 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
                     "2,李四,女,19,2000.2.2,上海,139\r\n"              // line 3: seven fields
                     "x3,王 五,男,2147483648,-,,1,a\r\n"               // line 4: number, blank, age, empty
                     "4,欧阳娜娜娜,女,+5,-,广州,2,\"two\nlines\"\r\n"  // line 5: too long; a line break
-                    "-2147483648,赵,女,-0,-,-,-,-\r\n";               // line 7: good
+                    "-2147483648,赵,女,-0,-,-,-,-\r\n"                // line 7: good
+                    "5,李\x1b[A四,女,1,-,-,\x7f,a\x1f\r\n";           // line 8: control characters
   dir.write("in.csv", csv);
   auto before = snapshot(dir);
   Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
@@ -96,6 +97,9 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
       "qingtong：in.csv 第 4 行，地址：为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）。\n"
       "qingtong：in.csv 第 5 行，姓名：有 10 字节（GBK），最多 9 字节。\n"
       "qingtong：in.csv 第 5 行，电子邮箱：含有空白，只能是一个词。\n"
+      "qingtong：in.csv 第 8 行，姓名：含有控制字符。\n"
+      "qingtong：in.csv 第 8 行，电话号码：含有控制字符。\n"
+      "qingtong：in.csv 第 8 行，电子邮箱：含有控制字符。\n"
       "qingtong：in.csv 有误，未导入任何记录。\n");
   EXPECT_EQ(snapshot(dir), before);
 }
@@ -377,6 +381,11 @@ TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
        {"--import", "csv", "in.csv"},
        "qingtong：in.csv 第 1 行，姓名：不是有效的 GBK 或 UTF-8 文字。\nqingtong：in.csv "
        "有误，未导入任何记录。\n"},
+      // A GBK file with a C1 control, U+009B, as its GB18030 bytes.
+      {kZhang,
+       "1," + gbk("张") + "\x81\x30\x83\x37,m,18,-,-,-,-\n",
+       {"--import", "csv", "in.csv"},
+       "qingtong：in.csv 第 1 行，姓名：含有控制字符。\nqingtong：in.csv 有误，未导入任何记录。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -410,10 +419,12 @@ TEST(Import, OptionsWithoutAFileOrWithMoreAreNotUnderstood) {
 }
 
 // The export of a register, imported into an empty folder, gives the same store file: quotes, commas,
-// negative and extreme numbers, the euro sign (0x80 in CP936) and a character that GBK lacks (U+20000, its
-// GB18030 bytes in the file).
+// negative and extreme numbers, the euro sign (0x80 in CP936), a character that GBK lacks (U+20000, its
+// GB18030 bytes in the file), and texts that a spreadsheet would take for formulas or that start with an
+// apostrophe, which the export guards with one more.
 TEST(Import, TheExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   std::string store = kZhang + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
+                      record({9, "=2+3", "'", 5, "@SUM(A1)", "''x", "+86", "-a@b"}) +
                       record({2147483647, "价€", "女", -2147483648, "-", "\"", ",", "\"a,\"\"b\""}) + "8\n" +
                       gbk("赵") + "\x95\x32\x82\x36" + gbk("\n女\n20\n-\n广州\n2\nz,\"@y\n");
   for (const char* bom : {"--no-bom", "--bom"}) {

@@ -208,6 +208,9 @@ TEST(Signals, StoppedAndContinuedTheProgramGivesTheTerminalBackAndTakesItAgain) 
       pty.send("9\n");
       pty.read_until(kPressKeyShown);
       ASSERT_TRUE(key_wait_mode(pty));
+    } else {
+      pty.send("9");  // a line begun: it is shown again after the prompt, and goes on
+      pty.read_until("9");
     }
     pty.send("\x1a");
     ASSERT_TRUE(becomes(job, 'T')) << "the program did not stop";
@@ -222,7 +225,12 @@ TEST(Signals, StoppedAndContinuedTheProgramGivesTheTerminalBackAndTakesItAgain) 
       pty.send("k");
       pty.read_until(kMenuPrompt);
     } else {
-      EXPECT_NE(pty.mode().c_iflag & IUTF8, 0u);
+      EXPECT_EQ(pty.read_until("9"), "9");
+      EXPECT_EQ(pty.mode().c_lflag, editing_mode(before).c_lflag);
+      pty.send("\r");  // 9 is no choice of the menu
+      pty.read_until(kPressKeyShown);
+      pty.send("k");
+      pty.read_until(kMenuPrompt);
     }
     int status = pty.leave();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;

@@ -60,7 +60,7 @@ TEST(Terminal, NoEscapesForADumbTerminalAndNoColoursWhenAskedForNone) {
 TEST(Terminal, KeyWaitWaitsForOneUnechoedKeyAndRestoresTheMode) {
   TempDir dir;
   PtySession pty(dir);
-  termios before = pty.mode();
+  termios before = pty.mode_as_found();
   pty.read_until(kMenuPrompt);
   pty.send("9\n");
   pty.read_until(kPressKeyShown);
@@ -70,9 +70,8 @@ TEST(Terminal, KeyWaitWaitsForOneUnechoedKeyAndRestoresTheMode) {
   EXPECT_NE(waiting.c_lflag & ISIG, 0u);  // Ctrl-C stays a signal
   pty.send("k");
   std::string after = pty.read_until(kMenuPrompt);
-  EXPECT_EQ(after, kClear + on_terminal(kMainMenu));  // the key is not echoed
-  termios reading = pty.mode();
-  EXPECT_EQ(reading.c_lflag, before.c_lflag);
+  EXPECT_EQ(after, kClear + on_terminal(kMainMenu));            // the key is not echoed
+  EXPECT_EQ(pty.mode().c_lflag, editing_mode(before).c_lflag);  // the next line is edited
   pty.leave();
 }
 

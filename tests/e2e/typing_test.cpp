@@ -15,8 +15,9 @@ namespace {
 
 const std::string kZhang = record({7, "张三", "男", 18, "b", "a", "t", "m"});
 
-// Types one record into the add screen of a terminal session at its menu, `name` as it is typed.
-void add_at_terminal(PtySession& pty, const std::string& name) {
+// Types one record into the add screen of a terminal session at its menu, `name` as it is typed; returns
+// what the terminal showed after the name's prompt, up to the next one.
+std::string add_at_terminal(PtySession& pty, const std::string& name) {
   pty.send("2\n");
   pty.read_until("请输入添加个数n:");
   pty.send("1\n");
@@ -24,7 +25,7 @@ void add_at_terminal(PtySession& pty, const std::string& name) {
   pty.send("7\n");
   pty.read_until("名字：");
   pty.send(name);
-  pty.read_until("性别：");
+  std::string shown = pty.read_until("性别：");
   pty.send("男\n18\nb\na\nt\nm\n");
   pty.read_until("请选择1-2：");
   pty.send("2\n");
@@ -34,19 +35,96 @@ void add_at_terminal(PtySession& pty, const std::string& name) {
   pty.send("0\n");
   pty.read_until(kPressKeyShown);
   pty.send("k");
+  return shown.substr(0, shown.size() - std::string("性别：").size());
 }
 
-// The kernel's line editing erases bytes unless told that the terminal is UTF-8.
+// The program edits the line itself, in a mode of its own that it gives back after the line.
 TEST(Typing, BackspaceErasesAWholeCharacterAndTheModeComesBack) {
   TempDir dir;
   PtySession pty(dir);
   termios before = pty.mode_as_found();
   pty.read_until(kMenuPrompt);
-  EXPECT_NE(pty.mode().c_iflag & IUTF8, 0u) << "a typed line is read without IUTF8";
+  termios editing = pty.mode(), expected = editing_mode(before);
+  EXPECT_EQ(editing.c_lflag, expected.c_lflag);
+  EXPECT_EQ(editing.c_iflag, expected.c_iflag);
   add_at_terminal(pty, "张三四\x7f\x7f\n");
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_EQ(pty.mode().c_iflag, before.c_iflag);
+  EXPECT_EQ(pty.mode().c_lflag, before.c_lflag);
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, "张", "男", 18, "b", "a", "t", "m"})));
+}
+
+// Keys edit the typed line as at any prompt, by whole characters, and no key's escape sequence enters it.
+TEST(Typing, KeysEditTheLineAndNeverEnterIt) {
+  struct Case {
+    const char* what;
+    std::string typed, stored;
+  } cases[] = {
+      {"Left", "A\x1b[DB\r", "BA"},
+      {"Home and End", "bc\x1b[Ha\x1b[Fd\r", "abcd"},
+      {"their other sequences and keys", "bc\x1bOHa\x1bOFd\x1b[1~<\x1b[4~>\x01[\x05]\r", "[<abcd>]"},
+      {"Delete and Backspace", "abcd\x1b[D\x1b[D\x1b[3~\x7f\r", "ad"},
+      {"double-width characters",
+       "张三李\x1b[D\x1b[D\x7f"
+       "A\x1b[C\x1b[3~\r",
+       "A三"},
+      {"function keys, Ctrl and an arrow, Esc", "a\x1b[15~\x1bOP\x1b[1;5Cb\x1b\r", "ab"},
+      {"Up and Down, back to the line typed", "x\x1b[A\x1b[By\r", "xy"},
+      {"Up twice: the line before the last", "\x1b[A\x1b[A张\r", "1张"},
+      {"a key of Ctrl and a letter",
+       "a\x07\x12"
+       "b\r",
+       "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PtySession pty(dir);
+    pty.read_until(kMenuPrompt);
+    std::string shown = add_at_terminal(pty, c.typed);
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, c.stored, "男", 18, "b", "a", "t", "m"})));
+    EXPECT_EQ(shown.find("注意"), std::string::npos) << shown;
+  }
+}
+
+// Home moves back over the line alone, two columns for each double-width character, never to the
+// start of the row where the prompt stands; a byte that is no character shows as '?' and is told.
+TEST(Typing, TheEditedLineIsDrawnAfterThePromptByWholeCharacters) {
+  struct Case {
+    std::string typed, shown, stored;
+  } cases[] = {
+      {"张三\x1b[HA\r", "张三\x1b[4DA张三\x1b[4D\x1b[4C\r\n", "A张三"},
+      {"a\xff"
+       "b\x1b[D\x1b[D\x1b[3~\r",
+       "a?b\x1b[D\x1b[Db\x1b[J\x1b[D\x1b[C\r\n", "ab"},
+      {"a\xff"
+       "b\r",
+       "a?b\r\n注意：其中有不是字符的字节，已换成“?”，保存为“a?b”。\r\n", "a?b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    PtySession pty(dir);
+    pty.read_until(kMenuPrompt);
+    std::string shown = add_at_terminal(pty, c.typed);
+    EXPECT_TRUE(shown.starts_with(c.shown)) << shown;
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, c.stored, "男", 18, "b", "a", "t", "m"})));
+  }
+}
+
+// What is typed ahead, lines and all, arrives whole: each line is edited as it comes to be read.
+TEST(Typing, LinesTypedAheadArriveWhole) {
+  TempDir dir;
+  PtySession pty(dir);
+  pty.read_until(kMenuPrompt);
+  pty.send("2\r1\r7\rA\x1b[DB\r男\r18\rb\ra\rt\rm\r2\r");
+  pty.read_until(kPressKeyShown);
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  EXPECT_EQ(pty.leave(), 0);
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, "BA", "男", 18, "b", "a", "t", "m"})));
 }
 
 // A GBK terminal's lines are no UTF-8: its mode stays as it is.
@@ -114,6 +192,15 @@ TEST(Typing, AStoredValueThatDoesNotFitIsTold) {
       {"2\n1\n7 张? 男 18 b 北京海淀区\xff t m\n2\n0\n",
        "名字：性别：年龄：出生日期：地址：注意：此项最多 9 个字节，只保存了“北京海淀”。\n电话号码：",
        utf8(record({7, "张?", "男", 18, "b", "北京海淀", "t", "m"}))},
+      // Control characters, ASCII, C1 (U+009B in UTF-8) and DEL, are left out.
+      {"2\n1\n7 A\x1b[DB 男 18 b a t \xc2\x9bm\x7f\n2\n0\n",
+       "名字：注意：其中有控制字符（已去掉），保存为“A[DB”。\n性别：年龄：出生日期：地址：电话号码：mail："
+       "注意：其中有控制字符（已去掉），保存为“m”。\n",
+       utf8(record({7, "A[DB", "男", 18, "b", "a", "t", "m"}))},
+      {"2\n1\n7 张三 男 18 b 北京\xff\x01海淀区 t m\n2\n0\n",
+       "地址：注意：此项最多 9 个字节，且其中有不是字符的字节（已换成“?”），且其中有控制字符（已去掉），"
+       "只保存了“北京?海淀”。\n电话号码：",
+       utf8(record({7, "张三", "男", 18, "b", "北京?海淀", "t", "m"}))},
       {"3\n1\n7\n3\n2001.10.10\nn\nn\n0\n",
        "新出生日期：注意：此项最多 9 个字节，只保存了“2001.10.1”。\n修改后数据如下：\n",
        utf8(record({7, "张三", "男", 18, "2001.10.1", "a", "t", "m"}))},

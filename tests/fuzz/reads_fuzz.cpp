@@ -1,7 +1,8 @@
 // The reads by scanf rules over random input: integers ("%d" and "%16d"), words and Y/N answers. The
 // scanning functions run on a memory source that hands the text out in small chunks, so that items cross
 // refills, and each result is checked against what was taken. The same answers must then come from the
-// console reads on standard input, which convert the typed bytes as a UTF-8 terminal's.
+// console reads on standard input, which convert the typed bytes as a UTF-8 terminal's and leave out the
+// control characters.
 //
 // Input: one byte for the chunk size, eight bytes of reads to make (used in turn), then the typed text.
 #include <algorithm>
@@ -11,11 +12,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/encoding.h"
 #include "console/read.h"
 #include "fuzz_support.h"
 #include "text/characters.h"
+#include "text/controls.h"
 #include "text/scan.h"
 
 namespace {
@@ -201,8 +204,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every byte value, zero bytes and characters cut short among them, as a file may hold them.
   read_all(typed, chunk, script, kScriptSize, false);
 
-  std::string text;  // what the console reads make of the typed bytes
-  FUZZ_CHECK(from_terminal(typed.data(), typed.size(), true, text) == typed.size());
+  std::string converted;  // what the console reads make of the typed bytes: their GBK...
+  FUZZ_CHECK(from_terminal(typed.data(), typed.size(), true, converted) == typed.size());
+  std::string text;  // ... without the control characters but the blanks that part words
+  for (size_t at = 0; at < converted.size();) {
+    GbkCharacter character = first_character(std::string_view(converted).substr(at));
+    bool blank = character.length == 1 && is_scan_space(static_cast<unsigned char>(converted[at]));
+    if (!character.control || blank) text.append(converted, at, character.length);
+    at += character.length;
+  }
   feed_stdin(script + kScriptSize, typed.size());
   read_all(text, chunk, script, kScriptSize, true);
   return 0;

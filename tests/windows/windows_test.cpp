@@ -111,6 +111,34 @@ TEST(WindowsConsole, ShowsTheMenuInItsColoursClearsAndTakesOneKeyWithoutEnter) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt"}));
 }
 
+// A line is typed with the console's own editing: Left, Home and Backspace move over and erase whole
+// characters, and no key enters the line as an escape sequence.
+TEST(WindowsConsole, ATypedLineIsEditedByTheConsole) {
+  TempDir dir;
+  ConsoleSession pty(dir);
+  pty.read_until(kPrompt);
+  pty.send("2\r");
+  pty.read_until("请输入添加个数n:");
+  pty.send("1\r");
+  pty.read_until("学号：");
+  pty.send("7\r");
+  pty.read_until("名字：");
+  pty.send("A\x1b[DB\x1b[H张\x1b[F三李\x7f\r");
+  pty.read_until("性别：");
+  pty.send("男\r18\rb\ra\rt\rm\r");
+  pty.read_until("1-2：");
+  pty.send("2\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  pty.read_until(kPrompt);
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(record({7, "张BA三", "男", 18, "b", "a", "t", "m"})));
+}
+
 TEST(WindowsConsole, CtrlCAtAReadOrAtTheKeyWaitGivesTheColoursBackAndEnds) {
   for (bool at_key_wait : {false, true}) {
     SCOPED_TRACE(at_key_wait ? "at the key wait" : "at a read");
