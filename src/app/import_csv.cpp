@@ -109,14 +109,6 @@ int read_whole(const char* name, std::string& text, bool& too_large) {
   return error;
 }
 
-// Bytes from outside as a line shows them: a control character as '?', so that none moves the cursor.
-std::string shown_as_data(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return shown;
-}
-
 std::string utf8_as_gbk(std::string_view utf8) {
   std::string gbk;
   from_utf8(utf8.data(), utf8.size(), true, gbk);
@@ -135,7 +127,7 @@ void tell_two_readings(std::string_view text, const std::string& name) {
     for (size_t i = 0; i < row.fields.size(); ++i) {
       if (is_ascii(row.fields[i])) continue;
       out_errorf(kTwoReadings, name.c_str(), row.line, i + 1,
-                 shown_as_data(utf8_as_gbk(row.fields[i])).c_str(), shown_as_data(row.fields[i]).c_str());
+                 controls_shown(utf8_as_gbk(row.fields[i])).c_str(), controls_shown(row.fields[i]).c_str());
       return;
     }
   }
@@ -230,13 +222,13 @@ bool read_head(const CsvRow& head, const std::string& name, Columns& columns) {
     if (field < 0) {
       if (as_compared(cell).empty()) continue;
       columns.left_out += columns.left_out.empty() ? kLeftOut : "、";
-      columns.left_out += shown_as_data(cell);
+      columns.left_out += controls_shown(cell);
       continue;
     }
     size_t& taken = columns.of_field[field];
     if (taken != kNoColumn) {
-      std::snprintf(why, sizeof why, kHeadTwice, shown_as_data(head.fields[taken]).c_str(),
-                    shown_as_data(cell).c_str(), kFields[field].label);
+      std::snprintf(why, sizeof why, kHeadTwice, controls_shown(head.fields[taken]).c_str(),
+                    controls_shown(cell).c_str(), kFields[field].label);
       out_errorf(kRowFault, name.c_str(), head.line, why);
       whole = false;
     }
@@ -384,19 +376,13 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   return true;
 }
 
-// An argument as typed, in GBK.
-std::string as_typed(const char* argument) {
-  std::string text;
-  from_terminal(argument, std::strlen(argument), true, text);
-  return text;
-}
-
 }  // namespace
 
 int import_csv(const ImportOptions& options) {
   const char* name = options.name;
-  std::string shown = std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : as_typed(name);
-  std::string fill = options.fill ? as_typed(options.fill) : "";
+  std::string shown =
+      std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : controls_shown(typed_text(name));
+  std::string fill = options.fill ? typed_text(options.fill) : "";
   if (!lock_for_import()) return 1;
   Load load = READ();
   if (!load.usable()) {
