@@ -10,6 +10,7 @@
 #include "app/import_csv.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -88,12 +89,9 @@ int show_version() {
   return shown_or_told(kVersionNotWritten);
 }
 
-// An argument as typed, in the program's GBK, to be shown in a message.
-std::string as_typed(const char* argument) {
-  std::string text;
-  from_terminal(argument, std::strlen(argument), true, text);
-  return text;
-}
+// An argument as typed, in the program's GBK, to be shown in a message: a control character in it shows as
+// '?' and never acts on the terminal.
+std::string as_typed(const char* argument) { return controls_shown(typed_text(argument)); }
 
 // Tells why the arguments are not understood, in a line of `why` naming what is not taken.
 [[gnu::format(QINGTONG_PRINTF, 1, 2)]] int refuse(const char* why, ...) {

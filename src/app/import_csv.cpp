@@ -57,6 +57,9 @@ constexpr char kNothingImported[] = "qingtong：%s 有误，未导入任何记�
 constexpr char kSaveFailed[] = "qingtong：xsxxk.txt 未能写入（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kNotDurable[] =
     "qingtong：xsxxk.txt 已保存，但所在目录未能同步（%s），突然断电时这次导入可能丢失。\n";
+constexpr char kBackupFailed[] =
+    "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
+constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
 constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
 constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s。\n";
 constexpr char kLeftOut[] = "；未导入的列：";
@@ -106,14 +109,6 @@ int read_whole(const char* name, std::string& text, bool& too_large) {
   return error;
 }
 
-// Bytes from outside as a line shows them: a control character as '?', so that none moves the cursor.
-std::string shown_as_data(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return shown;
-}
-
 std::string utf8_as_gbk(std::string_view utf8) {
   std::string gbk;
   from_utf8(utf8.data(), utf8.size(), true, gbk);
@@ -132,7 +127,7 @@ void tell_two_readings(std::string_view text, const std::string& name) {
     for (size_t i = 0; i < row.fields.size(); ++i) {
       if (is_ascii(row.fields[i])) continue;
       out_errorf(kTwoReadings, name.c_str(), row.line, i + 1,
-                 shown_as_data(utf8_as_gbk(row.fields[i])).c_str(), shown_as_data(row.fields[i]).c_str());
+                 controls_shown(utf8_as_gbk(row.fields[i])).c_str(), controls_shown(row.fields[i]).c_str());
       return;
     }
   }
@@ -227,13 +222,13 @@ bool read_head(const CsvRow& head, const std::string& name, Columns& columns) {
     if (field < 0) {
       if (as_compared(cell).empty()) continue;
       columns.left_out += columns.left_out.empty() ? kLeftOut : "、";
-      columns.left_out += shown_as_data(cell);
+      columns.left_out += controls_shown(cell);
       continue;
     }
     size_t& taken = columns.of_field[field];
     if (taken != kNoColumn) {
-      std::snprintf(why, sizeof why, kHeadTwice, shown_as_data(head.fields[taken]).c_str(),
-                    shown_as_data(cell).c_str(), kFields[field].label);
+      std::snprintf(why, sizeof why, kHeadTwice, controls_shown(head.fields[taken]).c_str(),
+                    controls_shown(cell).c_str(), kFields[field].label);
       out_errorf(kRowFault, name.c_str(), head.line, why);
       whole = false;
     }
@@ -364,32 +359,30 @@ bool lock_for_import() {
 
 // The register with the records added, saved once; true when the store file holds it.
 bool save_with(const std::vector<Student>& records, bool was_utf8) {
-  std::string backup = store_backup_name();
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
+  if (saved.backup_failed) {
+    out_errorf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    return false;
+  }
+  if (saved.changed_outside) out_errorf(kKeptOutsideChange, saved.backup.c_str());
   if (!saved) {
     out_errorf(kSaveFailed, why_failed(saved.error));
     return false;
   }
   N += int(records.size());
   if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8) out_errorf(kUtf8Kept, backup.c_str());
+  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, saved.backup.c_str());
   return true;
-}
-
-// An argument as typed, in GBK.
-std::string as_typed(const char* argument) {
-  std::string text;
-  from_terminal(argument, std::strlen(argument), true, text);
-  return text;
 }
 
 }  // namespace
 
 int import_csv(const ImportOptions& options) {
   const char* name = options.name;
-  std::string shown = std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : as_typed(name);
-  std::string fill = options.fill ? as_typed(options.fill) : "";
+  std::string shown =
+      std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : controls_shown(typed_text(name));
+  std::string fill = options.fill ? typed_text(options.fill) : "";
   if (!lock_for_import()) return 1;
   Load load = READ();
   if (!load.usable()) {

@@ -47,6 +47,7 @@ constexpr const char* kMainMenu[] = {
 constexpr char kReadAsUtf8[] =
     "\n注意：%s 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 %s，此后以 GBK 保存。";
 constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
+constexpr char kAlsoFlawed[] = "\n注意：%s %s。";
 // The main menu's height and a listing row's width.
 constexpr int kScreenLines = 27, kScreenColumns = 88;
 constexpr char kWindowTooSmall[] =
@@ -54,6 +55,9 @@ constexpr char kWindowTooSmall[] =
 
 constexpr char kAllLost[] =
     "\n保存失败：xsxxk.txt 和 newstudk.txt 都未能写入，上次保存以后的改动将随程序结束而丢失。";
+constexpr char kOnlyInSnapshot[] =
+    "\n注意：xsxxk.txt 未能写入，上次保存以后的改动只在 newstudk.txt 中；下次启动前请用 newstudk.txt "
+    "替换 xsxxk.txt，否则这些改动不会被读入。";
 constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
 
 // Each notice about the file's load on a screen of its own, before the first menu.
@@ -65,6 +69,18 @@ void tell_load(const Load& load) {
   if (load.status != Load::whole) {
     clear_screen();
     tellf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count, store_backup_name().c_str());
+  }
+  // A flaw that the status does not tell has a line of its own.
+  const struct {
+    Load::Status flaw;
+    bool found;
+  } flaws[] = {{Load::not_characters, load.stray_bytes},
+               {Load::zero_byte, load.zero_bytes},
+               {Load::word_cut, load.cut_words}};
+  for (auto [flaw, found] : flaws) {
+    if (!found || load.status == flaw) continue;
+    clear_screen();
+    tellf(kAlsoFlawed, kStoreFile, why_not_whole({flaw}));
   }
 }
 
@@ -82,9 +98,9 @@ void tell_if_window_too_small() {
 // after making room, say. True when both files hold the table.
 bool save_at_the_end() {
   for (;;) {
-    if (write_snapshot()) return true;
-    if (store_in_sync()) return false;  // the register itself is on disk
-    out(kAllLost);
+    EndOfRun end = write_snapshot();
+    if (end.store_saved) return end.snapshot_written;  // the register itself is on disk
+    out(end.snapshot_written ? kOnlyInSnapshot : kAllLost);
     if (!typing_at_terminal() || input_ended()) return false;
     int again = 0;
     out(kTryAgain);

@@ -28,6 +28,13 @@ inline void to_utf8(const char* gbk, size_t size, std::string& out) { gbk_to_utf
 size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
                      std::vector<size_t>* replaced = nullptr);
 
+// A whole zero-terminated text as typed (an argument of the command line), in GBK as from_terminal gives it.
+inline std::string typed_text(const char* typed) {
+  std::string text;
+  from_terminal(typed, std::char_traits<char>::length(typed), true, text);
+  return text;
+}
+
 // Appends UTF-8 text as GBK whatever the terminal takes, each byte that is no UTF-8 as '?' and a zero byte
 // as '?'; returns how many bytes were taken, as from_terminal does.
 inline size_t from_utf8(const char* utf8, size_t size, bool final, std::string& out) {

@@ -10,7 +10,13 @@ constexpr char kHead[] = " 学号  | 姓名   | 性别 | 年龄 | 出生年月 |
 // Ends with a blank after its line break: the first row stands one column to the right of the others.
 constexpr char kHeadRule[] = "       |        |      |      |          |        |             |     \n ";
 constexpr char kListRow[] = "% -10ld%-9s%-5s% -6d%-11s%-11s%-15s%-20s\n";
-constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改动，原文件将在下次保存前另存为 %s。\n";
+constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改动，以上是它现在的 %d 条记录。\n";
+constexpr char kChangedOutsideNotWhole[] =
+    "\n注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 %d 条记录；它未能全部读入或不是 GBK 文本，"
+    "原文件将在下次保存前另存为 %s。\n";
+constexpr char kLeadsElsewhere[] =
+    "\n注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 %s。\n";
+constexpr char kRemovedOutside[] = "\n注意：xsxxk.txt 已被其他程序删除，以上记录将在下次保存时重新写入。\n";
 
 }  // namespace
 
@@ -28,18 +34,19 @@ void print_list_row(const Student& stored) {
 
 void Display() {
   set_colors(0x9F);
-  // The listing shows the file afresh. After a failed save the file lacks what was typed, and a file whose
-  // mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
-  int rows = N;
-  bool changed_outside = false;
-  if (store_in_sync()) {
-    Reload reload = reload_table();
-    if (reload.load.usable()) rows = reload.load.count;
-    changed_outside = reload.changed_outside;
-  }
+  // The listing shows the file as it is now. After a failed save the file lacks what was typed, and a file
+  // whose mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
+  Reload reload;
+  if (store_in_sync()) reload = reload_table();
   clear_screen();
   out(kHead);
   out(kHeadRule);
-  for (int a = 0; a < rows; ++a) print_list_row(s[a]);
-  if (changed_outside) outf(kChangedOutside, store_backup_name().c_str());
+  for (int a = 0; a < N; ++a) print_list_row(s[a]);
+  if (reload.outcome == Reload::changed && reload.backup_due)
+    outf(kChangedOutsideNotWhole, N, store_backup_name().c_str());
+  else if (reload.outcome == Reload::changed)
+    outf(kChangedOutside, N);
+  else if (reload.outcome == Reload::removed)
+    out(kRemovedOutside);
+  if (reload.leads_elsewhere) outf(kLeadsElsewhere, store_path().c_str());
 }

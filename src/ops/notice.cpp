@@ -14,6 +14,10 @@ namespace {
 constexpr char kPressAnyKey[] = "\n\n按任意键继续！\n";
 constexpr char kSaveFailed[] = "\n保存失败：xsxxk.txt 未能写入（%s），原来的文件保持不变，记录仍在内存中。";
 constexpr char kSnapshotFailed[] = "\n保存失败：newstudk.txt 未能写入（%s）。";
+constexpr char kBackupFailed[] =
+    "\n保存失败：保存前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，记录仍在内存中。"
+    "请在该目录中腾出空间或取得写入权限后再保存。";
+constexpr char kKeptOutsideChange[] = "\n注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 %s。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
 // The line that tells what a typed value lost: its reasons one after the other, then what was stored.
@@ -33,6 +37,7 @@ const char* why_failed(int error) {
   switch (error) {
     case kNotRegularFile: return "同名的不是普通文件";
     case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
+    case kOtherNames: return "它在运行期间有了别的名字（硬链接），保存会把这些名字分开";
 #ifdef EDQUOT  // a quota, where the system has them
     case EDQUOT:
 #endif
@@ -41,6 +46,7 @@ const char* why_failed(int error) {
     case EACCES:
     case EPERM: return "没有访问权限";
     case EROFS: return "文件系统只读";
+    case EBUSY: return "文件正被其他程序使用";
     case EISDIR: return "同名的是一个目录";
     case EIO: return "读写出错";
     case ENOENT: return "文件不存在";
@@ -51,7 +57,7 @@ const char* why_failed(int error) {
 namespace {
 
 // A save that replaced its file but could not sync the folder is a save, with a warning.
-void tell_if_not_durable(const char* file, Saved saved) {
+void tell_if_not_durable(const char* file, const Replaced& saved) {
   if (saved.folder_error) tellf(kNotDurable, file, why_failed(saved.folder_error));
 }
 
@@ -112,17 +118,24 @@ void tellf(const char* format, ...) {
 
 bool save_table(int count) {
   Saved saved = SAVE(count);
+  if (saved.backup_failed) {
+    tellf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    return false;
+  }
+  if (saved.changed_outside) tellf(kKeptOutsideChange, saved.backup.c_str());
   tell_if_not_durable(kStoreFile, saved);
   if (saved) return true;
   tellf(kSaveFailed, why_failed(saved.error));
   return false;
 }
 
-bool write_snapshot() {
+EndOfRun write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.
-  bool store_saved = store_in_sync() || save_table(N);
-  Saved written = WRITE();
+  EndOfRun end;
+  end.store_saved = store_in_sync() || save_table(N);
+  Replaced written = WRITE();
   tell_if_not_durable(kSnapshotFile, written);
   if (!written) tellf(kSnapshotFailed, why_failed(written.error));
-  return store_saved && bool(written);
+  end.snapshot_written = bool(written);
+  return end;
 }

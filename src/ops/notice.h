@@ -29,6 +29,11 @@ const char* why_failed(int error);
 // when the file was written.
 bool save_table(int count);
 
+// Which files hold the table at the end of a run.
+struct EndOfRun {
+  bool store_saved = false, snapshot_written = false;
+};
+
 // At the end of a run: saves the table again if its last save failed, then writes the exit snapshot; a
-// failure is told. True when both files hold the table.
-bool write_snapshot();
+// failure is told.
+EndOfRun write_snapshot();

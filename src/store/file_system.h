@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The end of a line in the platform's text files: CR LF on Windows, as its text-mode files have it.
 #ifdef _WIN32
 constexpr char kLineEnd[] = "\r\n";
+constexpr char kPathSeparators[] = "/\\";
 #else
 constexpr char kLineEnd[] = "\n";
+constexpr char kPathSeparators[] = "/";
 #endif
 
 struct FileStatus {
@@ -20,6 +23,7 @@ struct FileStatus {
   uint32_t mode = 0;  // permission bits
   uint32_t owner = 0, group = 0;
   uint64_t device = 0, inode = 0;  // together, which file it is
+  uint32_t links = 0;              // the names the file has, in every folder
 };
 
 class FileSystem {
@@ -37,25 +41,41 @@ class FileSystem {
   virtual int open_to_read(const std::string& path, Handle& file, FileStatus& st) = 0;
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual int read(Handle file, char* buffer, size_t size, size_t& got) = 0;
-  // Creates a new file that only its owner may read or write; fails when the name exists.
-  virtual int create(const std::string& path, Handle& file) = 0;
   virtual int set_mode(Handle file, uint32_t mode) = 0;
   virtual int set_owner(Handle file, uint32_t owner, uint32_t group) = 0;
   virtual int write(Handle file, const char* data, size_t size) = 0;  // all of it, or an error
   virtual int sync(Handle file) = 0;
   virtual int close(Handle file) = 0;
-  // 0 when the program may open the existing file `path` for writing.
-  virtual int may_write(const std::string& path) = 0;
-  virtual int rename(const std::string& from, const std::string& to) = 0;
-  virtual int link(const std::string& from, const std::string& to) = 0;
-  virtual int remove(const std::string& path) = 0;
-  // Makes the entries of the folder that holds `path` durable.
-  virtual int sync_folder(const std::string& path) = 0;
   // The permission bits that a new file gets by default (what the user's umask leaves of 0666).
   virtual uint32_t new_file_mode() = 0;
-  // Holds a lock on the folder that holds `path` until the process ends; EWOULDBLOCK when another process
-  // holds it.
-  virtual int lock(const std::string& path) = 0;
+
+  // Names in a folder that the program holds open from the start: what a name leads to is settled by that
+  // folder, whatever is renamed or linked above it later, and a link in the name itself is never followed.
+  // Opens the folder `path` (its links followed) and holds it until close_folder; on Windows it can then
+  // be neither renamed nor removed.
+  virtual int open_folder(const std::string& path, Handle& folder) = 0;
+  virtual int close_folder(Handle folder) = 0;
+  // The status of `name` itself: a link (a reparse point on Windows) is a link.
+  virtual int status_in(Handle folder, const std::string& name, FileStatus& st) = 0;
+  // As open_to_read; ELOOP when `name` is a link.
+  virtual int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
+  // Creates a new file that only its owner may read or write; EEXIST when anything has the name.
+  virtual int create_in(Handle folder, const std::string& name, Handle& file) = 0;
+  // 0 when the program may open the existing file `name` for writing.
+  virtual int may_write_in(Handle folder, const std::string& name) = 0;
+  // Renames `from` to `to`, over a file of that name, or with `replace` false only where none is (EEXIST).
+  virtual int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) = 0;
+  // Gives the file `from` (never what a link leads to) the second name `to`.
+  virtual int link_in(Handle folder, const std::string& from, const std::string& to) = 0;
+  virtual int remove_in(Handle folder, const std::string& name) = 0;
+  // Makes the folder's entries durable.
+  virtual int sync_folder_in(Handle folder) = 0;
+  // Every name in the folder but . and ..
+  virtual int names_in(Handle folder, std::vector<std::string>& names) = 0;
+  // Holds a lock on the folder until the process ends; EWOULDBLOCK when another process holds it.
+  virtual int lock_folder(Handle folder) = 0;
+  // A number of this process, which no other process running now has.
+  virtual uint32_t process_id() = 0;
 };
 
 // Forwards every call to the platform's own calls, as a base for file systems that change a few of them: a
@@ -74,7 +94,6 @@ class ForwardingFileSystem : public FileSystem {
   int read(Handle file, char* buffer, size_t size, size_t& got) override {
     return real().read(file, buffer, size, got);
   }
-  int create(const std::string& path, Handle& file) override { return real().create(path, file); }
   int set_mode(Handle file, uint32_t mode) override { return real().set_mode(file, mode); }
   int set_owner(Handle file, uint32_t owner, uint32_t group) override {
     return real().set_owner(file, owner, group);
@@ -82,13 +101,37 @@ class ForwardingFileSystem : public FileSystem {
   int write(Handle file, const char* data, size_t size) override { return real().write(file, data, size); }
   int sync(Handle file) override { return real().sync(file); }
   int close(Handle file) override { return real().close(file); }
-  int may_write(const std::string& path) override { return real().may_write(path); }
-  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
-  int link(const std::string& from, const std::string& to) override { return real().link(from, to); }
-  int remove(const std::string& path) override { return real().remove(path); }
-  int sync_folder(const std::string& path) override { return real().sync_folder(path); }
   uint32_t new_file_mode() override { return real().new_file_mode(); }
-  int lock(const std::string& path) override { return real().lock(path); }
+
+  int open_folder(const std::string& path, Handle& folder) override {
+    return real().open_folder(path, folder);
+  }
+  int close_folder(Handle folder) override { return real().close_folder(folder); }
+  int status_in(Handle folder, const std::string& name, FileStatus& st) override {
+    return real().status_in(folder, name, st);
+  }
+  int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    return real().open_to_read_in(folder, name, file, st);
+  }
+  int create_in(Handle folder, const std::string& name, Handle& file) override {
+    return real().create_in(folder, name, file);
+  }
+  int may_write_in(Handle folder, const std::string& name) override {
+    return real().may_write_in(folder, name);
+  }
+  int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
+    return real().rename_in(folder, from, to, replace);
+  }
+  int link_in(Handle folder, const std::string& from, const std::string& to) override {
+    return real().link_in(folder, from, to);
+  }
+  int remove_in(Handle folder, const std::string& name) override { return real().remove_in(folder, name); }
+  int sync_folder_in(Handle folder) override { return real().sync_folder_in(folder); }
+  int names_in(Handle folder, std::vector<std::string>& names) override {
+    return real().names_in(folder, names);
+  }
+  int lock_folder(Handle folder) override { return real().lock_folder(folder); }
+  uint32_t process_id() override { return real().process_id(); }
 
  protected:
   static FileSystem& real();

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -6,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <utility>
 
 #include "store/file_system.h"
 
@@ -30,12 +33,20 @@ FileStatus status_of(const struct stat& st) {
   status.group = st.st_gid;
   status.device = st.st_dev;
   status.inode = st.st_ino;
+  status.links = uint32_t(st.st_nlink);
   return status;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+// The status of an open file into `st`; the file is closed when there is none.
+int status_of_open(int fd, FileStatus& st) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  st = status_of(info);
+  return 0;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -62,13 +73,7 @@ class PosixFileSystem final : public FileSystem {
   int open_to_read(const std::string& path, Handle& file, FileStatus& st) override {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-      int error = errno;
-      ::close(fd);
-      return error;
-    }
-    st = status_of(info);
+    if (int error = status_of_open(fd, st)) return error;
     file = fd;
     return 0;
   }
@@ -82,13 +87,6 @@ class PosixFileSystem final : public FileSystem {
     }
     got = n > 0 ? size_t(n) : 0;
     return error_unless(n >= 0);
-  }
-
-  int create(const std::string& path, Handle& file) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    file = fd;
-    return 0;
   }
 
   int set_mode(Handle file, uint32_t mode) override { return error_unless(fchmod(fd_of(file), mode) == 0); }
@@ -112,28 +110,6 @@ class PosixFileSystem final : public FileSystem {
 
   int close(Handle file) override { return error_unless(::close(fd_of(file)) == 0); }
 
-  int may_write(const std::string& path) override {
-    return error_unless(faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
-  }
-
-  int rename(const std::string& from, const std::string& to) override {
-    return error_unless(::rename(from.c_str(), to.c_str()) == 0);
-  }
-
-  int link(const std::string& from, const std::string& to) override {
-    return error_unless(::link(from.c_str(), to.c_str()) == 0);
-  }
-
-  int remove(const std::string& path) override { return error_unless(unlink(path.c_str()) == 0); }
-
-  int sync_folder(const std::string& path) override {
-    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;  // some file systems cannot sync a folder
-    ::close(fd);
-    return error;
-  }
-
   uint32_t new_file_mode() override {
     static const uint32_t mode = [] {
       mode_t mask = umask(0);
@@ -143,17 +119,95 @@ class PosixFileSystem final : public FileSystem {
     return mode;
   }
 
-  int lock(const std::string& path) override {
-    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int open_folder(const std::string& path, Handle& folder) override {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    int locked;
-    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    folder = fd;
+    return 0;
+  }
+
+  int close_folder(Handle folder) override { return close(folder); }
+
+  int status_in(Handle folder, const std::string& name, FileStatus& st) override {
+    struct stat info {};
+    if (fstatat(fd_of(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      st = {};
+      return errno == ENOENT ? 0 : errno;
     }
-    if (locked == 0) return 0;  // kept open: the lock lasts as long as the process
+    st = status_of(info);
+    return 0;
+  }
+
+  int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    int fd = openat(fd_of(folder), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (int error = status_of_open(fd, st)) return error;
+    file = fd;
+    return 0;
+  }
+
+  int create_in(Handle folder, const std::string& name, Handle& file) override {
+    int fd = openat(fd_of(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    file = fd;
+    return 0;
+  }
+
+  int may_write_in(Handle folder, const std::string& name) override {
+    return error_unless(faccessat(fd_of(folder), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0);
+  }
+
+  int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
+    int fd = fd_of(folder);
+    if (replace) return error_unless(renameat(fd, from.c_str(), fd, to.c_str()) == 0);
+    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a second name, made only where none is, then the first one gone.
+    if (linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0) return errno;
+    unlinkat(fd, from.c_str(), 0);
+    return 0;
+  }
+
+  int link_in(Handle folder, const std::string& from, const std::string& to) override {
+    return error_unless(linkat(fd_of(folder), from.c_str(), fd_of(folder), to.c_str(), 0) == 0);
+  }
+
+  int remove_in(Handle folder, const std::string& name) override {
+    return error_unless(unlinkat(fd_of(folder), name.c_str(), 0) == 0);
+  }
+
+  int sync_folder_in(Handle folder) override {
+    // Some file systems cannot sync a folder.
+    return fsync(fd_of(folder)) == 0 || errno == EINVAL ? 0 : errno;
+  }
+
+  int names_in(Handle folder, std::vector<std::string>& names) override {
+    int fd = fcntl(fd_of(folder), F_DUPFD_CLOEXEC, 0);  // the listing closes its own
+    if (fd < 0) return errno;
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+      int error = errno;
+      ::close(fd);
+      return error;
+    }
+    rewinddir(listing);
+    names.clear();
+    errno = 0;
+    while (dirent* entry = readdir(listing))
+      if (std::string name = entry->d_name; name != "." && name != "..") names.push_back(std::move(name));
     int error = errno;
-    ::close(fd);
+    closedir(listing);
     return error;
   }
+
+  int lock_folder(Handle folder) override {
+    int locked;
+    while ((locked = flock(fd_of(folder), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return error_unless(locked == 0);  // the lock lasts as long as the folder is held
+  }
+
+  uint32_t process_id() override { return uint32_t(getpid()); }
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "store/file_system.h"
 #include "text/codec.h"
@@ -20,9 +22,10 @@ int errno_of(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return EACCES;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return EBUSY;  // another program has the file open
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
@@ -56,6 +59,8 @@ FileStatus status_of(const BY_HANDLE_FILE_INFORMATION& info) {
   status.mode = attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
   status.device = info.dwVolumeSerialNumber;
   status.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status.links = info.nNumberOfLinks;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) status.kind = FileStatus::symbolic_link;
   return status;
 }
 
@@ -72,46 +77,49 @@ int status_of_handle(HANDLE file, FileStatus& st) {
   return 0;
 }
 
-// A file-name-safe tag of the full path of the folder that holds `file`, the same for every spelling of it
-// that differs in case.
-std::wstring folder_tag_of(const std::wstring& file) {
-  wchar_t full[MAX_PATH * 4];
-  wchar_t* name = nullptr;
-  DWORD n = GetFullPathNameW(file.c_str(), DWORD(std::size(full)), full, &name);
-  std::wstring path = n > 0 && n < std::size(full) ? std::wstring(full, name ? name - full : n) : file;
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  std::wstring lower(path.size(), L'\0');
-  if (!LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.data(), int(path.size()), lower.data(),
-                     int(lower.size()), nullptr, nullptr, 0))
-    lower = path;
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (wchar_t c : lower) hash = (hash ^ uint64_t(c == L'/' ? L'\\' : c)) * 1099511628211ull;
-  wchar_t tag[24];
-  std::swprintf(tag, std::size(tag), L"%016llx", static_cast<unsigned long long>(hash));
-  return tag;
+// The lock beside the register: hidden, named after it.
+constexpr wchar_t kLockFile[] = L".xsxxk.txt.lock";
+
+// A folder that the program holds: open without FILE_SHARE_DELETE, so that no one can rename or remove it
+// while it is held, and its full path, which therefore goes on naming it.
+struct HeldFolder {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring path;  // ends in a backslash
+};
+std::vector<HeldFolder> held_folders;  // a folder's Handle is its index
+
+const std::wstring& folder_path(FileSystem::Handle folder) { return held_folders[size_t(folder)].path; }
+
+std::wstring path_in(FileSystem::Handle folder, const std::string& name) {
+  return folder_path(folder) + wide(name);
+}
+
+// The status of what `path` names, or with `itself` of the name itself, a reparse point not followed.
+int status_of_path(const std::wstring& path, FileStatus& st, bool itself) {
+  st = {};
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE file = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    // A file that cannot be opened even for its attributes still has them.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return errno_of(error);
+    BY_HANDLE_FILE_INFORMATION info{};
+    info.dwFileAttributes = data.dwFileAttributes;
+    st = status_of(info);
+    return 0;
+  }
+  int error = status_of_handle(file, st);
+  CloseHandle(file);
+  return error;
 }
 
 class WindowsFileSystem final : public FileSystem {
  public:
   // Links are not followed here: a name is the file it names.
   int status(const std::string& path, FileStatus& st, bool) override {
-    st = {};
-    HANDLE file = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
-      // A file that cannot be opened even for its attributes still has them.
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return errno_of(error);
-      BY_HANDLE_FILE_INFORMATION info{};
-      info.dwFileAttributes = data.dwFileAttributes;
-      st = status_of(info);
-      return 0;
-    }
-    int error = status_of_handle(file, st);
-    CloseHandle(file);
-    return error;
+    return status_of_path(wide(path), st, false);
   }
 
   int read_link(const std::string&, std::string&) override { return EINVAL; }
@@ -135,14 +143,6 @@ class WindowsFileSystem final : public FileSystem {
     return done || GetLastError() == ERROR_BROKEN_PIPE ? 0 : errno_of(GetLastError());
   }
 
-  int create(const std::string& path, Handle& file) override {
-    HANDLE created = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
-    file = reinterpret_cast<Handle>(created);
-    return 0;
-  }
-
   // The new file is writable, as the old one was (a read-only one is never replaced).
   int set_mode(Handle, uint32_t) override { return 0; }
   int set_owner(Handle, uint32_t, uint32_t) override { return 0; }
@@ -163,45 +163,119 @@ class WindowsFileSystem final : public FileSystem {
 
   int close(Handle file) override { return error_unless(CloseHandle(handle_of(file))); }
 
-  // The read-only attribute is checked by name: not every file system refuses to replace such a file.
-  int may_write(const std::string& path) override {
+  uint32_t new_file_mode() override { return 0666; }
+
+  int open_folder(const std::string& path, Handle& folder) override {
     std::wstring name = wide(path);
-    DWORD attributes = GetFileAttributesW(name.c_str());
+    HANDLE handle = CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    std::wstring full(MAX_PATH * 4, L'\0');
+    DWORD n = GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) {
+      DWORD error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+      CloseHandle(handle);
+      return errno_of(error);
+    }
+    full.resize(n);
+    if (full.back() != L'\\' && full.back() != L'/') full += L'\\';
+    folder = Handle(held_folders.size());
+    held_folders.push_back({handle, std::move(full)});
+    return 0;
+  }
+
+  int close_folder(Handle folder) override {
+    HeldFolder& held = held_folders[size_t(folder)];
+    bool closed = CloseHandle(held.handle);
+    held = {};
+    return error_unless(closed);
+  }
+
+  int status_in(Handle folder, const std::string& name, FileStatus& st) override {
+    return status_of_path(path_in(folder, name), st, true);
+  }
+
+  // A reparse point is opened as itself and refused, never followed.
+  int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    HANDLE opened =
+        CreateFileW(path_in(folder, name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    int error = status_of_handle(opened, st);
+    if (!error && st.kind == FileStatus::symbolic_link) error = ELOOP;
+    if (error) {
+      CloseHandle(opened);
+      return error;
+    }
+    file = reinterpret_cast<Handle>(opened);
+    return 0;
+  }
+
+  int create_in(Handle folder, const std::string& name, Handle& file) override {
+    HANDLE created = CreateFileW(path_in(folder, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    file = reinterpret_cast<Handle>(created);
+    return 0;
+  }
+
+  // The read-only attribute is checked by name: not every file system refuses to replace such a file.
+  int may_write_in(Handle folder, const std::string& name) override {
+    std::wstring path = path_in(folder, name);
+    DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return errno_of(GetLastError());
     if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
     CloseHandle(file);
     return 0;
   }
 
-  int rename(const std::string& from, const std::string& to) override {
-    return error_unless(MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return error_unless(MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), flags));
   }
 
-  int link(const std::string& from, const std::string& to) override {
-    return error_unless(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
+  int link_in(Handle folder, const std::string& from, const std::string& to) override {
+    return error_unless(CreateHardLinkW(path_in(folder, to).c_str(), path_in(folder, from).c_str(), nullptr));
   }
 
-  int remove(const std::string& path) override { return error_unless(DeleteFileW(wide(path).c_str())); }
+  int remove_in(Handle folder, const std::string& name) override {
+    return error_unless(DeleteFileW(path_in(folder, name).c_str()));
+  }
 
   // MOVEFILE_WRITE_THROUGH has made the rename durable before it returned.
-  int sync_folder(const std::string&) override { return 0; }
+  int sync_folder_in(Handle) override { return 0; }
 
-  uint32_t new_file_mode() override { return 0666; }
+  int names_in(Handle folder, std::vector<std::string>& names) override {
+    names.clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder_path(folder) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    do {
+      std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::string gbk;
+      utf16_to_gbk(name, gbk);
+      names.push_back(std::move(gbk));
+    } while (FindNextFileW(search, &found));
+    DWORD error = GetLastError();
+    FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? 0 : errno_of(error);
+  }
 
-  // The lock is a file of the user's temporary folder, named after the folder's full path, so that the
-  // register's folder holds no file of the program's own beside the register. The system drops the lock
-  // with the process; the empty file that stays blocks nothing.
-  int lock(const std::string& path) override {
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
-    if (n == 0 || n >= std::size(temp)) return errno_of(GetLastError());
-    std::wstring name = std::wstring(temp, n) + L"qingtong-" + folder_tag_of(wide(path)) + L".lock";
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  // The lock is a hidden file in the register's own folder, opened with no sharing and locked: every
+  // program that opens it there is kept out, whichever user it runs as and whichever drive letter, mapped
+  // drive or network path it reaches the folder by. The system drops both with the process; the empty
+  // file that stays behind blocks nothing.
+  int lock_folder(Handle folder) override {
+    HANDLE file = CreateFileW((folder_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      return error == ERROR_SHARING_VIOLATION ? EWOULDBLOCK : errno_of(error);
+    }
     OVERLAPPED whole{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
       return 0;  // kept open: the lock lasts as long as the process
@@ -209,6 +283,8 @@ class WindowsFileSystem final : public FileSystem {
     CloseHandle(file);
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errno_of(error);
   }
+
+  uint32_t process_id() override { return GetCurrentProcessId(); }
 };
 
 }  // namespace

@@ -8,49 +8,72 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as many as the system follows in one name
 
-// The file that a save of a name replaces, and what it keeps of the old one.
-struct Target {
-  std::string path;
-  FileStatus status;  // kind `missing` when there is no file yet
-};
-
-int find_target(const std::string& name, Target& target) {
-  if (int error = follow_links(name, target.path, target.status)) return error;
-  switch (target.status.kind) {
+// What a save of a place replaces, and what it keeps of the old file.
+int find_target(const Place& place, FileStatus& status) {
+  if (place.error) return place.error;
+  if (int error = file_system().status_in(place.folder, place.name, status)) return error;
+  switch (status.kind) {
     case FileStatus::missing: return 0;
-    case FileStatus::regular: return file_system().may_write(target.path);
-    default: return kNotRegularFile;  // a link here is one too many to follow
+    case FileStatus::regular: return file_system().may_write_in(place.folder, place.name);
+    default: return kNotRegularFile;  // a link swapped in since the start is never followed
   }
 }
 
-std::string temp_name(const std::string& target) {
-  size_t base = target.rfind('/') + 1;  // npos + 1 is 0: no folder
-  return target.substr(0, base) + "." + target.substr(base) + ".tmp";
+// A name beside `name` that no file of the user's has: a part of the program's own, unique to this process
+// and this try. A crash leaves it behind as a dot file that nothing reads as a register.
+std::string temp_name(const std::string& name, unsigned attempt) {
+  return "." + name + "." + std::to_string(file_system().process_id()) + "-" + std::to_string(attempt) +
+         ".tmp";
 }
 
-int create_temp(const std::string& temp, FileSystem::Handle& file) {
-  int error = file_system().create(temp, file);
-  if (error != EEXIST) return error;
-  // A leftover of a run that was killed while saving.
-  if ((error = file_system().remove(temp))) return error;
-  return file_system().create(temp, file);
+constexpr unsigned kTempAttempts = 100;
+
+// Creates the temporary file exclusively under a name that was free; a name taken, whatever has it, is
+// left alone and the next one tried.
+int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file) {
+  static unsigned attempts = 0;  // never the same name twice in one process
+  int error = EEXIST;
+  for (unsigned tries = 0; tries < kTempAttempts && error == EEXIST; ++tries)
+    error = file_system().create_in(place.folder, temp = temp_name(place.name, ++attempts), file);
+  return error;
 }
 
 // Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
 // before its bits, since a change of owner may clear some of them.
-int write_temp(const std::string& temp, const Target& target, const char* data, size_t size,
+int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
                uint32_t most_mode) {
   FileSystem& fs = file_system();
   FileSystem::Handle file;
-  if (int error = create_temp(temp, file)) return error;
-  bool exists = target.status.kind == FileStatus::regular;
-  if (exists) fs.set_owner(file, target.status.owner, target.status.group);  // kept where allowed
-  uint32_t mode = (exists ? target.status.mode : fs.new_file_mode()) & most_mode;
+  if (int error = create_temp(place, temp, file)) {
+    temp.clear();  // none was made: nothing to remove
+    return error;
+  }
+  bool exists = old.kind == FileStatus::regular;
+  if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
+  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode;
   int error = fs.set_mode(file, mode);
   if (!error) error = fs.write(file, data, size);
   if (!error) error = fs.sync(file);
   int closed = fs.close(file);
   return error ? error : closed;
+}
+
+// Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
+// with `replace` false, only where no file has the name by the time the new one is complete.
+Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
+                    uint32_t most_mode, bool replace) {
+  std::string temp;
+  int error = write_temp(place, temp, old, data, size, most_mode);
+  if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
+  if (error) {
+    if (!temp.empty()) file_system().remove_in(place.folder, temp);  // the program's own, made by this save
+    return {error};
+  }
+  return {0, file_system().sync_folder_in(place.folder)};
+}
+
+std::string folder_part(const std::string& path) {
+  return path.substr(0, path.find_last_of(kPathSeparators) + 1);
 }
 
 }  // namespace
@@ -60,43 +83,37 @@ int follow_links(const std::string& name, std::string& target, FileStatus& statu
   for (int hops = 0; hops < kMostLinks; ++hops) {
     if (int error = file_system().status(target, status, false)) return error;
     std::string next;
-    // Only a link is read: a plain file's status is all a save needs of it.
+    // Only a link is read: a plain file's status is all that is needed of it.
     if (status.kind != FileStatus::symbolic_link || file_system().read_link(target, next) != 0 ||
         next.empty())
       return 0;
-    if (next[0] != '/') next.insert(0, target, 0, target.rfind('/') + 1);  // relative to the link's folder
+    if (next[0] != '/') next.insert(0, folder_part(target));  // relative to the link's folder
     target = std::move(next);
   }
   return 0;
 }
 
-std::string resolve_links(const std::string& name) {
-  std::string target;
+Place settle(const std::string& name) {
+  Place place;
   FileStatus status;
-  follow_links(name, target, status);
-  return target;
+  place.error = follow_links(name, place.path, status);
+  std::string folder = folder_part(place.path);
+  place.name = place.path.substr(folder.size());
+  if (!place.error) place.error = file_system().open_folder(folder.empty() ? "." : folder, place.folder);
+  return place;
 }
 
-Replaced replace_file(const std::string& name, const char* data, size_t size, uint32_t most_mode) {
-  Target target;
-  if (int error = find_target(name, target)) return {error};
-  std::string temp = temp_name(target.path);
-  int error = write_temp(temp, target, data, size, most_mode);
-  if (!error) error = file_system().rename(temp, target.path);
-  if (error) {
-    file_system().remove(temp);
-    return {error};
-  }
-  return {0, file_system().sync_folder(target.path)};
+void release(Place& place) {
+  if (!place.error) file_system().close_folder(place.folder);
+  place = {};
 }
 
-namespace {
-
-int read_whole(const std::string& path, std::string& content) {
+int read_whole(const Place& place, std::string& content) {
+  if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
   FileStatus status;
-  if (int error = fs.open_to_read(path, file, status)) return error;
+  if (int error = fs.open_to_read_in(place.folder, place.name, file, status)) return error;
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
   size_t got = 0;
@@ -105,47 +122,78 @@ int read_whole(const std::string& path, std::string& content) {
   return error;
 }
 
-bool name_taken(const std::string& path) {
-  FileStatus status;
-  return file_system().status(path, status, false) != 0 || status.kind != FileStatus::missing;
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode) {
+  FileStatus old;
+  if (int error = find_target(place, old)) return {error};
+  return write_file(place, old, data, size, most_mode, true);
 }
 
-constexpr int kMostBackups = 1000;
+namespace {
 
-std::string numbered_backup(const std::string& target, int number) {
-  std::string backup = target + ".bak";
+std::string numbered_backup(const std::string& name, unsigned number) {
+  std::string backup = name + ".bak";
   if (number > 1) backup.append(".").append(std::to_string(number));
   return backup;
 }
 
-// The number of the first backup name from `number` on that no file has; kMostBackups when all are taken.
-int first_free_backup(const std::string& target, int number) {
-  while (number < kMostBackups && name_taken(numbered_backup(target, number))) ++number;
-  return number;
+// The number of the first backup name from `number` on that no file has. The numbers have no end.
+int first_free_backup(const Place& place, unsigned& number) {
+  if (place.error) return place.error;
+  for (;; ++number) {
+    FileStatus status;
+    if (int error = file_system().status_in(place.folder, numbered_backup(place.name, number), status))
+      return error;
+    if (status.kind == FileStatus::missing) return 0;
+  }
+}
+
+// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
+bool is_backup_name(const std::string& entry, const std::string& name) {
+  std::string bak = name + ".bak";
+  if (!entry.starts_with(bak)) return false;
+  if (entry.size() == bak.size()) return true;
+  if (entry[bak.size()] != '.' || entry.size() == bak.size() + 1) return false;
+  return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
 }
 
 }  // namespace
 
-std::string backup_name(const std::string& name) {
-  std::string target = resolve_links(name);
-  return numbered_backup(target, first_free_backup(target, 1));
+std::string backup_name(const Place& place) {
+  unsigned number = 1;
+  first_free_backup(place, number);
+  return folder_part(place.path) + numbered_backup(place.name, number);
 }
 
-Replaced keep_backup(const std::string& name) {
-  std::string target;
+Replaced keep_backup(const Place& place, std::string& kept_as) {
   FileStatus original;
-  if (int error = follow_links(name, target, original)) return {error};
-  for (int number = first_free_backup(target, 1); number < kMostBackups;
-       number = first_free_backup(target, number + 1)) {
-    std::string backup = numbered_backup(target, number);
+  if (int error = find_target(place, original)) return {error};
+  for (unsigned number = 1;; ++number) {
+    if (int error = first_free_backup(place, number)) return {error};
+    std::string backup = numbered_backup(place.name, number);
+    kept_as = folder_part(place.path) + backup;
     // A second name for the old file costs nothing and keeps all it has; a copy is the way where links are
     // not allowed, with the bits of the original, so that it is readable by no one more.
-    int error = file_system().link(target, backup);
-    if (error == 0) return {0, file_system().sync_folder(backup)};
+    int error = file_system().link_in(place.folder, place.name, backup);
+    if (error == 0) return {0, file_system().sync_folder_in(place.folder)};
     if (error == EEXIST) continue;  // taken since it was looked at
     std::string content;
-    if ((error = read_whole(target, content))) return {error};
-    return replace_file(backup, content.data(), content.size(), original.mode);
+    if ((error = read_whole(place, content))) return {error};
+    Place copy = place;
+    copy.name = backup;
+    Replaced copied = write_file(copy, {}, content.data(), content.size(), original.mode, false);
+    if (copied.error != EEXIST) return copied;
   }
-  return {EEXIST};
+}
+
+int own_backups(const Place& place, const FileStatus& file, int& count) {
+  count = 0;
+  std::vector<std::string> names;
+  if (int error = place.error ? place.error : file_system().names_in(place.folder, names)) return error;
+  for (const std::string& entry : names) {
+    FileStatus status;
+    if (!is_backup_name(entry, place.name) || file_system().status_in(place.folder, entry, status) != 0)
+      continue;
+    count += status.kind == FileStatus::regular && status.device == file.device && status.inode == file.inode;
+  }
+  return 0;
 }

@@ -1,5 +1,7 @@
 // Replacing a file whole or not at all: a temporary file beside it, synced, renamed over it. Only a regular
 // file (or a name that leads to none yet) is ever replaced, and its owner and rights go to the new one.
+// Every file is known by a folder held open since it was settled and its name there, so that a link or a
+// rename made later never decides where the program writes.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,9 @@
 #include "store/file_system.h"
 
 // Errors of the store's own, beside the system's errno values.
-constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket or a folder
+constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket, a folder or a link
 constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
+constexpr int kOtherNames = -3;       // the file has names in other places, which a save would split off
 
 struct Replaced {
   int error = 0;         // the step that failed before the file was replaced; the old file is untouched
@@ -18,22 +21,41 @@ struct Replaced {
   explicit operator bool() const { return error == 0; }
 };
 
+// A file by its place: the folder that holds it, held open, and its name there.
+struct Place {
+  FileSystem::Handle folder = 0;
+  int error = 0;     // the folder could not be opened: every call on the place fails with it
+  std::string name;  // in the folder, no link followed
+  std::string path;  // where the name that was settled led, as the user may find it ("data/real.txt")
+};
+
 // Where `name` leads once its symbolic links are followed, and the status of what is there (itself a link
 // when one cannot be read, or too many follow each other). Returns 0 or the error of a status.
 int follow_links(const std::string& name, std::string& target, FileStatus& status);
 
-// Where `name` leads once its symbolic links are followed.
-std::string resolve_links(const std::string& name);
+// The place that `name` leads to now, its links followed, with its folder opened and held.
+Place settle(const std::string& name);
+// Lets go of the place's folder.
+void release(Place& place);
 
-// Replaces the file `name` leads to with `size` bytes of `data`. An existing file keeps its permission bits
+// Reads the regular file at `place` whole into `content`: ENOENT when there is none, kNotRegularFile when
+// it is no regular file, ELOOP when it is a link.
+int read_whole(const Place& place, std::string& content);
+
+// Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`), owner and group where the system allows it, and is replaced only when the program
 // could write it; a new one gets the default bits within `most_mode`. The old file stays whole unless the
 // new one is complete, and no temporary is left.
-Replaced replace_file(const std::string& name, const char* data, size_t size, uint32_t most_mode = 07777);
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777);
 
-// The name under which keep_backup would keep the file `name` leads to now: "NAME.bak", then "NAME.bak.2",
-// ... beside the real file.
-std::string backup_name(const std::string& name);
+// The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
+// without end, beside the file, as the user finds it.
+std::string backup_name(const Place& place);
 
-// Keeps the file `name` leads to as it is now under backup_name(name), with its owner and bits.
-Replaced keep_backup(const std::string& name);
+// Keeps the file at `place` as it is now under the first free backup name, with its owner and bits;
+// `kept_as` is that name as the user finds it.
+Replaced keep_backup(const Place& place, std::string& kept_as);
+
+// How many of the file's names are backups of the program's own beside it (as a crash between a backup
+// and the save that needed it leaves one).
+int own_backups(const Place& place, const FileStatus& file, int& count);

@@ -7,7 +7,10 @@
 #include "store/store_file.h"
 
 Lock lock_store() {
-  int error = file_system().lock(resolve_links(kStoreFile));
+  settle_store_files();
+  int error = 0;
+  FileSystem::Handle folder = store_folder(error);
+  if (!error) error = file_system().lock_folder(folder);
   if (error == 0) return {};
   if (error == EWOULDBLOCK) return {Lock::taken};
   return {Lock::impossible, error};

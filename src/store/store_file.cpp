@@ -1,8 +1,10 @@
 #include "store/store_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "store/file_system.h"
 #include "store/record.h"
@@ -19,52 +21,40 @@ bool in_sync = true;
 bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
 std::string on_disk;      // the store file's bytes as the program last loaded or saved them
 
-struct FileSource : Source {
-  FileSystem::Handle file = 0;
-  int error = 0;      // a read failed, as opposed to the file ending
-  std::string* seen;  // every byte read, in order
-  bool started = false, ended = false;
-  bool utf8 = false;
-  std::string pending;  // read, not yet handed out
-  std::string given;    // handed out, in GBK
-  char buffer[65536];
-};
+// Where the two files are, settled once.
+bool settled = false;
+Place store_place, snapshot_place;
 
-// Reads what comes next into the buffer and returns how many bytes; 0 at the end or on a failed read.
-size_t read_some(FileSource& file) {
-  size_t got = 0;
-  file.error = file_system().read(file.file, file.buffer, sizeof file.buffer, got);
-  file.seen->append(file.buffer, got);
-  file.ended = got == 0;
-  return got;
+const Place& store() {
+  if (!settled) settle_store_files();
+  return store_place;
 }
 
-// The file's start, up to one buffer, decides its encoding: the file of a whole register is far shorter.
-void read_start(FileSource& file) {
-  while (file.pending.size() < sizeof file.buffer && !file.ended)
-    file.pending.append(file.buffer, read_some(file));
-  file.utf8 = reads_as_utf8(file.pending, file.ended);
-  if (file.utf8) file.pending.erase(0, utf8_bom_length(file.pending));
-  file.started = true;
+// Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when it is no
+// regular file, ELOOP when a link has taken its name.
+int read_store(std::string& bytes) {
+  bytes.clear();
+  return read_whole(store(), bytes);
 }
 
-bool refill_from_file(Source& source) {
-  auto& file = static_cast<FileSource&>(source);
-  if (!file.started) read_start(file);
-  for (;;) {
-    file.given.clear();
-    if (file.utf8)
-      file.pending.erase(0, utf8_to_gbk(file.pending, file.ended, file.given));
-    else
-      file.given.swap(file.pending);
-    if (!file.given.empty()) {
-      file.pos = file.given.data();
-      file.end = file.pos + file.given.size();
-      return true;
-    }
-    if (file.ended) return false;
-    file.pending.append(file.buffer, read_some(file));
-  }
+// 0, or kOtherNames when the store file has a name besides its own and the program's backups beside it:
+// a save would split those names off, and a program that reaches it by one is not kept out by the lock.
+int check_names() {
+  const Place& place = store();
+  FileStatus status;
+  if (int error = place.error ? place.error : file_system().status_in(place.folder, place.name, status))
+    return error;
+  if (status.kind != FileStatus::regular || status.links <= 1) return 0;
+  int own = 0;
+  if (int error = own_backups(place, status, own)) return error;
+  return status.links > uint32_t(own) + 1 ? kOtherNames : 0;
+}
+
+// How the bytes of a store file are read, settled once for each content: a byte-order mark means UTF-8;
+// otherwise bytes that are all GBK characters are GBK, kept as they are; only bytes that are not and are
+// all UTF-8 characters are UTF-8. Bytes that are neither are read as GBK, as they are.
+bool read_as_utf8(std::string_view bytes) {
+  return utf8_bom_length(bytes) > 0 || (!valid_gbk(bytes) && valid_utf8(bytes));
 }
 
 struct Flaws {
@@ -96,42 +86,56 @@ int scan_record(Source& in, Student& r, Scan& stop, Flaws& flaws) {
   return converted;
 }
 
-Load load_into(Student* slots, int capacity, std::string& bytes) {
+// Loads the bytes of a store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
+Load parse(const std::string& bytes, Student* slots, int capacity) {
   Load load;
-  bytes.clear();
-  FileSource file;
-  file.refill = refill_from_file;
-  file.seen = &bytes;
-  FileStatus status;
-  if (int error = file_system().open_to_read(kStoreFile, file.file, status)) {
-    if (error != ENOENT) load = {Load::unreadable, 0, error};
-    return load;
+  load.utf8 = read_as_utf8(bytes);
+  std::string converted;
+  if (load.utf8) {
+    // The conversion makes a zero byte '?', as the loading of a GBK file does, and so each byte that is no
+    // UTF-8 character (of a file with a byte-order mark): each is told all the same.
+    std::vector<size_t> replaced;
+    std::string_view text = std::string_view(bytes).substr(utf8_bom_length(bytes));
+    to_gbk(text, decode_utf8, true, converted, &replaced);
+    size_t zeros = std::count(text.begin(), text.end(), '\0');
+    load.zero_bytes = zeros > 0;
+    load.stray_bytes = replaced.size() > zeros;
   }
-  if (status.kind != FileStatus::regular) {
-    file_system().close(file.file);
-    return {Load::not_regular};
-  }
+  const std::string& text = load.utf8 ? converted : bytes;
+  Source in;
+  in.pos = text.data();
+  in.end = text.data() + text.size();
   Flaws flaws;
   for (;;) {
     if (load.count == capacity) {
-      if (skip_space(file)) load.status = Load::too_many;
+      if (skip_space(in)) load.status = Load::too_many;
       break;
     }
     Scan stop;
     Student record;
-    int converted = scan_record(file, record, stop, flaws);
-    if (converted > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
+    int converted_fields = scan_record(in, record, stop, flaws);
+    if (converted_fields > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
     if (stop == Scan::ok) continue;
     if (stop == Scan::no_match) load.status = Load::misfit;
-    if (stop == Scan::end && converted > 0) load.status = Load::cut_short;
+    if (stop == Scan::end && converted_fields > 0) load.status = Load::cut_short;
     break;
   }
-  if (file.error) load = {Load::unreadable, load.count, file.error};
-  load.utf8 = file.utf8;
-  if (load.status == Load::whole && flaws.zero_byte) load.status = Load::zero_byte;
-  if (load.status == Load::whole && flaws.word_cut) load.status = Load::word_cut;
-  file_system().close(file.file);
+  load.zero_bytes |= flaws.zero_byte;
+  load.cut_words = flaws.word_cut;
+  if (load.status == Load::whole && load.stray_bytes) load.status = Load::not_characters;
+  if (load.status == Load::whole && load.zero_bytes) load.status = Load::zero_byte;
+  if (load.status == Load::whole && load.cut_words) load.status = Load::word_cut;
   return load;
+}
+
+Load load_into(Student* slots, int capacity, std::string& bytes) {
+  int error = read_store(bytes);
+  if (error == ENOENT) return {};
+  if (error == kNotRegularFile || error == ELOOP) return {Load::not_regular};
+  if (!error) error = check_names();
+  if (error == kOtherNames) return {Load::other_names};
+  if (error) return {Load::unreadable, 0, error};
+  return parse(bytes, slots, capacity);
 }
 
 // The records of slots 0 to count-1 in the file's form.
@@ -159,17 +163,29 @@ const std::string& file_text(int count) {
 
 // The bits that no copy of the register may go beyond: those of the store file, when there is one.
 uint32_t store_mode() {
-  std::string real;
   FileStatus status;
-  bool found = follow_links(kStoreFile, real, status) == 0;
+  bool found = !store().error && file_system().status_in(store().folder, store().name, status) == 0;
   return found && status.kind == FileStatus::regular ? status.mode : 07777;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  if (resolve_links(a) == resolve_links(b)) return true;
+bool same_file(const Place& a, const Place& b) {
+  if (a.path == b.path) return true;
   FileStatus first, second;
-  return file_system().status(a, first, true) == 0 && file_system().status(b, second, true) == 0 &&
-         first.kind != FileStatus::missing && first.device == second.device && first.inode == second.inode;
+  return !a.error && !b.error && file_system().status_in(a.folder, a.name, first) == 0 &&
+         file_system().status_in(b.folder, b.name, second) == 0 && first.kind != FileStatus::missing &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+// True when the store file's name, followed as at the start, no longer leads to the file the program
+// holds: a link swapped in, or the folder a link led to moved.
+bool name_leads_elsewhere() {
+  FileStatus now, held;
+  if (store().error || file_system().status(kStoreFile, now, true) != 0 ||
+      file_system().status_in(store().folder, store().name, held) != 0)
+    return false;
+  if (held.kind == FileStatus::symbolic_link) return true;
+  if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
+  return now.kind != held.kind || now.device != held.device || now.inode != held.inode;
 }
 
 }  // namespace
@@ -177,6 +193,23 @@ bool same_file(const std::string& a, const std::string& b) {
 Load load_records(Student* slots, int capacity) {
   std::string bytes;
   return load_into(slots, capacity, bytes);
+}
+
+void settle_store_files() {
+  if (settled) {
+    release(store_place);
+    release(snapshot_place);
+  }
+  store_place = settle(kStoreFile);
+  snapshot_place = settle(kSnapshotFile);
+  settled = true;
+}
+
+const std::string& store_path() { return store().path; }
+
+FileSystem::Handle store_folder(int& error) {
+  error = store().error;
+  return store().folder;
 }
 
 Load READ() {
@@ -188,35 +221,69 @@ Load READ() {
 
 Reload reload_table() {
   static std::string bytes;
-  Reload reload{load_into(s, STORE_CAPACITY, bytes)};
-  if (reload.load.usable() && (bytes != on_disk || reload.load.status != Load::whole)) {
-    reload.changed_outside = !backup_due;  // told once, until the backup is made
-    backup_due = true;
+  Reload reload;
+  reload.leads_elsewhere = name_leads_elsewhere();
+  int error = read_store(bytes);
+  if (error == ENOENT) {
+    reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
+    on_disk.clear();
+    backup_due = false;  // nothing is left to keep
+    return reload;
   }
+  if (error) {
+    reload.outcome = Reload::unusable;
+    bool not_regular = error == kNotRegularFile || error == ELOOP;
+    reload.load = not_regular ? Load{Load::not_regular} : Load{Load::unreadable, 0, error};
+    return reload;
+  }
+  // The program's own bytes are never read again: a guess of their encoding could change them.
+  if (bytes == on_disk) return reload;
+  reload.outcome = Reload::changed;
+  reload.load = parse(bytes, s, STORE_CAPACITY);
+  N = reload.load.count;
+  on_disk.swap(bytes);
+  backup_due = reload.load.status != Load::whole || reload.load.utf8;
+  reload.backup_due = backup_due;
   return reload;
 }
 
-std::string store_backup_name() { return backup_name(kStoreFile); }
+std::string store_backup_name() { return backup_name(store()); }
 
 Saved SAVE(int count) {
-  if (backup_due) {
-    if (Saved kept = keep_backup(kStoreFile); !kept) {
-      in_sync = false;
-      return kept;
-    }
-    backup_due = false;
+  Saved saved;
+  // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
+  static std::string now;
+  int error = read_store(now);
+  // A name gained since the start is refused, and so is a file whose names cannot be told.
+  if (int names = error == 0 ? check_names() : 0) {
+    saved.error = names;
+    in_sync = false;
+    return saved;
   }
+  saved.changed_outside = error == 0 && now != on_disk;
+  if (saved.changed_outside) backup_due = true;
+  if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
+    if (Replaced kept = keep_backup(store(), saved.backup); !kept) {
+      if (saved.backup.empty()) saved.backup = store_backup_name();  // failed before a name was tried
+      saved.error = kept.error;
+      saved.backup_failed = true;
+      in_sync = false;
+      return saved;
+    }
+  }
+  backup_due = false;
   const std::string& text = file_text(count);
-  Saved saved = replace_file(kStoreFile, text.data(), text.size());
+  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size());
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;
 }
 
-Saved WRITE() {
-  if (same_file(kSnapshotFile, kStoreFile)) return {kSameAsStoreFile};
+Replaced WRITE() {
+  store();  // settles the snapshot's place too
+  if (same_file(snapshot_place, store_place)) return {kSameAsStoreFile};
   const std::string& text = file_text(N);
-  return replace_file(kSnapshotFile, text.data(), text.size(), store_mode());
+  return replace_file(snapshot_place, text.data(), text.size(), store_mode());
 }
 
 bool store_in_sync() { return in_sync; }

@@ -16,20 +16,36 @@ constexpr char kMissingWord[] = "-";
 
 struct Load {
   enum Status {
-    whole,        // every byte of the file is in the table, or there is no file
-    unreadable,   // the file exists but cannot be read (`error` says why); nothing is loaded
-    not_regular,  // the name leads to a device, a FIFO, a socket or a folder; nothing is loaded
-    misfit,       // a word stands where a number belongs; loading stopped there
-    too_many,     // more records than slots; loading stopped when the slots were full
-    cut_short,    // the last record ends early; its missing text fields hold kMissingWord
-    word_cut,     // a word too long for its field was cut to the field's room
-    zero_byte,    // a zero byte, which no field can hold, was replaced by '?'
+    whole,           // every byte of the file is in the table, or there is no file
+    unreadable,      // the file exists but cannot be read (`error` says why); nothing is loaded
+    not_regular,     // the name leads to a device, a FIFO, a socket or a folder; nothing is loaded
+    misfit,          // a word stands where a number belongs; loading stopped there
+    too_many,        // more records than slots; loading stopped when the slots were full
+    cut_short,       // the last record ends early; its missing text fields hold kMissingWord
+    word_cut,        // a word too long for its field was cut to the field's room
+    zero_byte,       // a zero byte, which no field can hold, was replaced by '?'
+    not_characters,  // bytes of a UTF-8 file that are no character were replaced by '?'
+    other_names,     // the file has names elsewhere (hard links), which a save would split; nothing is loaded
   } status = whole;
   int count = 0;      // records loaded
   int error = 0;      // errno of an unreadable file
   bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
-  bool usable() const { return status != unreadable && status != not_regular; }
+  // Every flaw of the loaded part, whatever `status` tells first.
+  bool zero_bytes = false, cut_words = false, stray_bytes = false;
+  bool usable() const { return status != unreadable && status != not_regular && status != other_names; }
 };
+
+// Settles where the store file and the snapshot are: their names' links are followed now, and their
+// folders are held, so that every later read, save, backup and temporary file is made there, and a link
+// or a rename made later never leads the program elsewhere. The first use of the store does it; the
+// start of a run does it before it takes the lock.
+void settle_store_files();
+
+// Where the store file's name led at the start ("xsxxk.txt", or through a link "data/real.txt").
+const std::string& store_path();
+
+// The folder that holds the store file, held; `error` when it could not be opened.
+FileSystem::Handle store_folder(int& error);
 
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
 Load load_records(Student* slots, int capacity);
@@ -37,26 +53,39 @@ Load load_records(Student* slots, int capacity);
 // Loads the store file into the table at start-up.
 Load READ();
 
-// The listing's reload of the store file into the table's first slots, `N` unchanged. `changed_outside`
-// tells that the file is not what the program last saved or loaded: it is then kept as a backup before
-// the program next rewrites it.
+// The listing's look at the store file. A file that is what the program last saved or loaded is not read
+// again (the table holds it). One that another program changed becomes the table, `N` included; what of
+// it the table cannot hold keeps it as a backup before the program next rewrites it (`backup_due`).
 struct Reload {
+  enum Outcome {
+    same,      // the file is what the program last saved or loaded
+    changed,   // another program changed it: the table is now what it holds
+    removed,   // another program removed it: the table stays, and the next save writes the file again
+    unusable,  // it cannot be read now (`load` says why): the table stays
+  } outcome = same;
   Load load;
-  bool changed_outside = false;
+  bool backup_due = false;
+  bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
 };
 Reload reload_table();
 
 // Where the store file will be kept before it is next rewritten, when it has to be.
 std::string store_backup_name();
 
-using Saved = Replaced;
+struct Saved : Replaced {
+  std::string backup;            // where the old file was kept before the rewrite, if it was
+  bool changed_outside = false;  // the old file was not what the program last saved or loaded
+  bool backup_failed = false;    // a backup was due and could not be made (`error` says why): no rewrite
+};
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
+// A file that another program changed since the program last saved or loaded it is kept as a backup
+// first, and so is one that the table did not hold whole.
 Saved SAVE(int count);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never
 // over the store file itself.
-Saved WRITE();
+Replaced WRITE();
 
 // False once a save has failed, until one succeeds: the table then holds what the file does not.
 bool store_in_sync();

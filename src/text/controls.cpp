@@ -6,6 +6,21 @@ namespace {
 
 bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
+// Writes `text` to `out` with each control character as one '?' and returns how many bytes it wrote, never
+// more than it read, so that `out` may be `text` itself.
+size_t write_shown(std::string_view text, char* out) {
+  size_t shown = 0;
+  for (size_t at = 0; at < text.size();) {
+    GbkCharacter character = first_character(text.substr(at));
+    if (character.control)
+      out[shown++] = '?';
+    else
+      for (size_t i = 0; i < character.length; ++i) out[shown++] = text[at + i];
+    at += character.length;
+  }
+  return shown;
+}
+
 }  // namespace
 
 GbkCharacter first_character(std::string_view gbk) {
@@ -23,16 +38,10 @@ bool has_control(std::string_view gbk) {
   return false;
 }
 
-void show_controls(char* gbk) {
-  std::string_view text = gbk;
-  size_t shown = 0;
-  for (size_t at = 0; at < text.size();) {
-    GbkCharacter character = first_character(text.substr(at));
-    if (character.control)
-      gbk[shown++] = '?';
-    else
-      for (size_t i = 0; i < character.length; ++i) gbk[shown++] = text[at + i];
-    at += character.length;
-  }
-  gbk[shown] = '\0';
+void show_controls(char* gbk) { gbk[write_shown(gbk, gbk)] = '\0'; }
+
+std::string controls_shown(std::string_view gbk) {
+  std::string shown(gbk.size(), '\0');
+  shown.resize(write_shown(gbk, shown.data()));
+  return shown;
 }

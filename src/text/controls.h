@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The character that starts some GBK text: its length (1 for a byte that starts none, or starts one cut
@@ -20,3 +21,6 @@ bool has_control(std::string_view gbk);
 // Makes the zero-terminated GBK text one that can be shown, in place: each control character becomes one
 // '?' (the text never grows).
 void show_controls(char* gbk);
+
+// The GBK text as a line can show it: each control character (a zero byte too) one '?'.
+std::string controls_shown(std::string_view gbk);

@@ -83,6 +83,7 @@ TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwoAndWhy) {
       {{"-h"}, unknown("-h")},
       {{""}, unknown("")},
       {{"学号"}, unknown("学号")},
+      {{"--x\x1b[2J\x7f\xc2\x85"}, unknown("--x?[2J??")},
       {{"--export"}, no_format},
       {{"--export="}, no_format},
       {{"--export", "xml"}, bad_format("xml")},

@@ -20,8 +20,13 @@ namespace {
 using Table = StoreTable;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kTemp[] = ".xsxxk.txt.tmp";
-constexpr char kSnapshotTemp[] = ".newstudk.txt.tmp";
+// A save's temporary file: a dot, the file's name, a part unique to the run, ".tmp".
+bool is_temp_of(const std::string& name, const std::string& file) {
+  return name.starts_with("." + file + ".") && name.ends_with(".tmp");
+}
+bool is_temp(const std::string& name) {
+  return is_temp_of(name, "xsxxk.txt") || is_temp_of(name, "newstudk.txt");
+}
 
 // The typed lines of a run and the tables the store file goes through: each operation saves once, so
 // tables[i] is the file after the i-th save.
@@ -89,9 +94,9 @@ TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
 
   TempDir dir;
   dir.write("xsxxk.txt", store_text(table));
-  const std::set<std::string> may_stay = {"xsxxk.txt", kTemp, "newstudk.txt", kSnapshotTemp};
+  const std::set<std::string> may_stay = {"xsxxk.txt", "newstudk.txt"};
   int temps_left = 0;
-  std::set<std::string> tables_seen;
+  std::set<std::string> tables_seen, seen_temps;
   std::uniform_int_distribution<long> moment(0, run_time.count());
   for (int kill_number = 1; kill_number <= kKills; ++kill_number) {
     Plan p = plan(table, kOperations, rng, next_number);
@@ -108,24 +113,34 @@ TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
                                      << utf8(file);
     table = *found;
     tables_seen.insert(file);
-    for (const std::string& name : dir.names())
-      EXPECT_TRUE(may_stay.contains(name)) << name << " after kill " << kill_number;
-    temps_left += dir.exists(kTemp);
+    bool temp_left = false;
+    for (const std::string& name : dir.names()) {
+      EXPECT_TRUE(may_stay.contains(name) || is_temp(name)) << name << " after kill " << kill_number;
+      if (is_temp_of(name, "xsxxk.txt") && !seen_temps.contains(name)) temp_left = true;
+      seen_temps.insert(name);
+    }
+    temps_left += temp_left;
   }
   std::cout << "[ figures  ] " << kKills << " kills within runs of " << run_time.count() << " us; "
             << temps_left << " in the middle of writing a save, " << tables_seen.size()
             << " different store files\n";
   EXPECT_GT(temps_left, 0) << "no kill came while a save was written: the test proved nothing about it";
 
-  // Stale temporary files of saves that never finished do not stop the next ones.
-  if (!dir.exists(kTemp)) dir.write(kTemp, "half a save");
-  if (!dir.exists(kSnapshotTemp)) dir.write(kSnapshotTemp, "half a snapshot");
+  // What killed saves left behind stays as it was, is never read as a register, and stops no later save:
+  // not even a file of the name a save of this run will try first.
+  std::vector<std::string> left = dir.names();
+  dir.write(".xsxxk.txt.tmp", "a file of the user's");
   Plan last = plan(table, 3, rng, next_number);
   r = run_piped(dir, last.input);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.find("保存失败"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("注意"), std::string::npos) << r.out;
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(store_text(last.tables.back())));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+  EXPECT_EQ(dir.read(".xsxxk.txt.tmp"), "a file of the user's");
+  std::set<std::string> expected(left.begin(), left.end());
+  expected.insert({".xsxxk.txt.tmp", "newstudk.txt"});
+  std::vector<std::string> names = dir.names();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 }
 
 }  // namespace

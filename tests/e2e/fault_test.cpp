@@ -118,6 +118,43 @@ TEST(Fault, AFullDiskFailsTheSaveAndKeepsTheTable) {
       "磁盘空间不足");
 }
 
+// A save that needs a backup it cannot make says why and what to do, and writes nothing.
+TEST(Fault, ABackupThatCannotBeMadeSaysWhyAndWhatToDo) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  const std::string cut_short = kZhang + gbk("1003\n王五\n");  // does not load whole: a backup is due
+  dir.write("xsxxk.txt", cut_short);
+  chmod(dir.file("xsxxk.txt").c_str(), 0666);
+  chmod(dir.path().c_str(), 0555);
+  Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("\n保存失败：保存前需把 xsxxk.txt 另存为 xsxxk.txt.bak，但未能另存（没有访问权限），"
+                       "原来的文件保持不变，记录仍在内存中。请在该目录中腾出空间或取得写入权限后再保存。"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
+}
+
+// A store file that cannot be written, beside a snapshot that can: the end of the run says that the
+// changes are in the snapshot alone, and the snapshot holds them.
+TEST(Fault, TheEndOfARunTellsWhichFileHoldsTheChanges) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  chmod(dir.file("xsxxk.txt").c_str(), 0444);
+  Result r = run_piped(dir, kAddLi + "0\n", {}, become_nobody);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(
+      r.out.ends_with(kPressKey + save_failed("没有访问权限") +
+                      "\n注意：xsxxk.txt 未能写入，上次保存以后的改动只在 newstudk.txt 中；下次启动前请用 "
+                      "newstudk.txt 替换 xsxxk.txt，否则这些改动不会被读入。"))
+      << r.out;
+  EXPECT_EQ(r.out.find("都未能写入"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+  EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kZhang + kLi));
+}
+
 // At a terminal, a run whose changes would be lost offers to try again; each try saves the store file
 // and the snapshot afresh, and the exit code tells that not everything is on disk.
 TEST(Fault, WhenNothingCanBeWrittenAtTheEndTheUserMayTryAgain) {

@@ -1,5 +1,5 @@
 // The store file and the snapshot against the file system's other shapes: devices, FIFOs, folders and
-// links, files of other users and files the user may not write or read, and changes from outside.
+// links, files of other users and files the user may not write or read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -95,22 +95,17 @@ TEST(FileShapes, ASnapshotNameThatLeadsToNoRegularFileIsNeverReplaced) {
   }
 }
 
+// (A hard link between the two is a store file with two names, which is refused at the start.)
 TEST(FileShapes, TheSnapshotIsNeverWrittenOverTheStoreFile) {
   const std::string cut_short = kZhang + gbk("1003\n王五\n");  // does not load whole: its backup is due
-  for (bool hard : {false, true}) {
-    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
-    TempDir dir;
-    dir.write("xsxxk.txt", cut_short);
-    if (hard)
-      ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file("newstudk.txt").c_str()), 0);
-    else
-      ASSERT_EQ(symlink("xsxxk.txt", dir.file("newstudk.txt").c_str()), 0);
-    Result r = run_piped(dir, "0\n");
-    EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + snapshot_failed("它与 xsxxk.txt 是同一个文件")))
-        << r.out;
-    EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
-    EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
-  }
+  TempDir dir;
+  dir.write("xsxxk.txt", cut_short);
+  ASSERT_EQ(symlink("xsxxk.txt", dir.file("newstudk.txt").c_str()), 0);
+  Result r = run_piped(dir, "0\n");
+  EXPECT_TRUE(r.out.ends_with(kMainMenu + kPressKey + snapshot_failed("它与 xsxxk.txt 是同一个文件")))
+      << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
+  EXPECT_FALSE(dir.exists("xsxxk.txt.bak"));
 }
 
 TEST(FileShapes, ASecondProgramReachingTheStoreFileThroughALinkIsRefused) {
@@ -155,29 +150,41 @@ TEST(FileShapes, AStoreFileThatTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(status_of(dir.file("xsxxk.txt")).st_mode & 07777, 0444u);
 }
 
-// Another hand changes the store file while the program runs: the listing shows the file, says so, and
-// the file is kept as the backup before the program next rewrites it.
-TEST(FileShapes, AStoreFileChangedFromOutsideIsKeptBeforeItIsRewritten) {
-  TempDir dir;
-  dir.write("xsxxk.txt", kZhang);
-  PtySession pty(dir);
-  pty.read_until(kMenuPrompt);
-  dir.write("xsxxk.txt", kZhang + kLi);
-  pty.send("6\n");
-  std::string listing = pty.read_until(kPressKeyShown);
-  EXPECT_NE(listing.find("李四"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("注意：xsxxk.txt 已被其他程序改动，原文件将在下次保存前另存为 xsxxk.txt.bak。"),
-            std::string::npos)
-      << listing;
-  pty.send("k");
-  pty.read_until(kMenuPrompt);
-  pty.send("7\n");
-  pty.read_until(kPressKeyShown);
-  pty.send("k");
-  pty.read_until(kMenuPrompt);
-  pty.leave();
-  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi);
-  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);  // the table holds one record: the count is the program's
+// A store file with more than one flaw tells each, each on a screen of its own.
+TEST(FileShapes, EachFlawOfTheStoreFileIsTold) {
+  const std::string zero_told = "\n注意：xsxxk.txt 中有零字节，已换成“?”";
+  const std::string cut_told = "\n注意：xsxxk.txt 中有过长的文字项，已截短";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> told;  // in this order
+  } cases[] = {
+      {"UTF-8 with a byte-order mark and a zero byte",
+       std::string("\xEF\xBB\xBF"
+                   "1 张\0三 男 1 b a t m\n",
+                   27),
+       {"xsxxk.txt 是 UTF-8 文本", zero_told}},
+      {"a zero byte and a word too long",
+       std::string("1 a\0b s 1 abcdefghijk a t m\n", 28),
+       {zero_told, cut_told}},
+      {"UTF-8 with a byte-order mark, a byte that is no character and a zero byte",
+       std::string("\xEF\xBB\xBF"
+                   "1 \xFF张\0三 男 1 b a t m\n",
+                   28),
+       {"xsxxk.txt 是 UTF-8 文本", "\n注意：xsxxk.txt 中有不是 UTF-8 字符的字节，已换成“?”", zero_told}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", c.content);
+    Result r = run_piped(dir, "0\n");
+    size_t at = 0;
+    for (const std::string& line : c.told) {
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << r.out;
+      if (at == std::string::npos) break;
+    }
+  }
 }
 
 }  // namespace

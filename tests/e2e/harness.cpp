@@ -229,7 +229,8 @@ std::vector<std::string> TempDir::names() const {
   if (DIR* dir = opendir(path_.c_str())) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      if (name != "." && name != "..") result.push_back(name);
+      bool windows_lock = testing_windows_program() && name == kWindowsLockFile;
+      if (name != "." && name != ".." && !windows_lock) result.push_back(name);
     }
     closedir(dir);
   }

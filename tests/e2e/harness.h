@@ -19,6 +19,9 @@ std::string utf8(std::string_view gbk);
 // the export's data is left as it is.
 bool testing_windows_program();
 
+// The hidden file beside the store file that the Windows program opens as its lock.
+constexpr char kWindowsLockFile[] = ".xsxxk.txt.lock";
+
 // A text file's content with its CR LF line ends as LF; a file that mixes the two fails the test.
 std::string as_lf_file(const std::string& text, std::string_view name);
 
@@ -35,7 +38,8 @@ class TempDir {
   // Fails the test when the file is missing. For the Windows program, CR LF line ends read as LF.
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
-  std::vector<std::string> names() const;  // every entry but . and .., sorted
+  // Every entry but . and .. and the Windows program's lock file (which stays behind by design), sorted.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;

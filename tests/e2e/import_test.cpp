@@ -454,3 +454,16 @@ TEST(Import, IsRefusedWhileTheProgramRunsInTheFolder) {
 }
 
 }  // namespace
+
+// A file's name and the head's cells are shown in the lines that tell of them, never acted on.
+TEST(Import, ControlCharactersOfTheFileNameAndTheHeadAreShownAsQuestionMarks) {
+  TempDir dir;
+  dir.write("in\x1b[2J.csv", kBom +
+                                 "学号,姓名,性别,年龄,生日,地址,电话,邮箱,备\xC2\x85注,x\x1b[Ay\r\n"
+                                 "1,张三,男,18,2001.1.1,北京,138,zs@a.cn,1,2\r\n");
+  Result r = run_with_options(dir, {"--import", "csv", "in\x1b[2J.csv"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err,
+            "qingtong：已从 in?[2J.csv 导入 1 条记录（第一条：1 张三），登记表现有 1 条记录；"
+            "未导入的列：备?注、x?[Ay。\n");
+}

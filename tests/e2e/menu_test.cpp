@@ -137,8 +137,8 @@ TEST(FailedSave, IsToldAndTheListingKeepsWhatWasTyped) {
 
 namespace {
 
-// The listing shows the store file as it is now, into at most 40 slots, and leaves the count as it was.
-TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
+// The listing shows the store file as it is now, into at most 40 slots, which then are the table.
+TEST(Listing, ReadsTheStoreFileAfreshAndHoldsWhatItShows) {
   TempDir dir;
   dir.write("xsxxk.txt", record({1, "张三", "男", 18, "b", "a", "t", "m"}));
   PtySession pty(dir);
@@ -153,7 +153,7 @@ TEST(Listing, ReadsTheStoreFileAfreshWithoutChangingTheCount) {
   pty.send("k");
   pty.read_until(kMenuPrompt);
   pty.leave();
-  EXPECT_EQ(dir.read("newstudk.txt"), record({100, "李四", "女", 19, "b", "a", "t", "m"}));
+  EXPECT_EQ(dir.read("newstudk.txt"), changed.substr(0, changed.find("140\n")));
 }
 
 }  // namespace

@@ -78,4 +78,61 @@ TEST(Utf8Store, ExportsAndImportsIntoAUtf8StoreFile) {
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), utf8(kZhang));
 }
 
+// The program's own GBK bytes are never guessed again: names whose GBK happens to be valid UTF-8 (甯风喆 is
+// E5 B8 B7 E7 86 B4, which UTF-8 reads as 帷熴) stay as they were typed through the listing and the saves.
+TEST(Utf8Store, GbkThatIsAlsoValidUtf8StaysGbk) {
+  TempDir dir;
+  Result r = run_piped(dir, "2\n1\n1001\n甯风喆\nM\n18\n-\n-\n-\n-\n2\n6\n7\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.find("帷熴"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("注意"), std::string::npos) << r.out;
+  const std::string saved = record({1001, "甯风喆", "M", 18, "-", "-", "-", "-"});
+  EXPECT_EQ(dir.read("xsxxk.txt"), saved);
+  EXPECT_EQ(dir.read("newstudk.txt"), saved);
+  EXPECT_EQ(run_piped(dir, "0\n").out, kMainMenu + kPressKey);  // and it loads back as GBK, untold
+}
+
+// A UTF-8 file with letters beyond the ideographs (Wáng, Lü) is no GBK text: it is read as UTF-8 whole, and
+// the records added to it make one GBK file.
+TEST(Utf8Store, AUtf8FileWithLettersBeyondTheIdeographsIsConvertedWhole) {
+  TempDir dir;
+  const std::string text = utf8(kZhang) + "1003\nWáng\nm\n20\n-\n-\n-\n-\n1004\nLü\nf\n21\n-\n-\n-\n-\n";
+  dir.write("xsxxk.txt", text);
+  Result r = run_piped(dir, "2\n1\n1001 李四 女 19 2000.2.2 上海 13900000000 ls@a.cn\n2\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(kReadAsUtf8), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("xsxxk.txt"),
+            kZhang + gbk("1003\nWáng\nm\n20\n-\n-\n-\n-\n1004\nLü\nf\n21\n-\n-\n-\n-\n") + kLi);
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), text);
+}
+
+// A file that is both valid GBK and valid UTF-8 is GBK, kept byte for byte; a byte-order mark makes it
+// UTF-8. Bytes valid in neither are read as GBK and kept as they are.
+TEST(Utf8Store, TheEncodingIsSettledByTheWholeFile) {
+  const std::string both = "1\n" + gbk("甯风喆") + "\nM\n1\n-\n-\n-\n-\n";
+  const std::string neither = "1\n\xff\xfe\nM\n1\n-\n-\n-\n-\n";
+  struct Case {
+    const char* what;
+    std::string file, name;  // the name as the listing shows it
+    bool utf8;
+  } cases[] = {
+      {"valid in both", both, "甯风喆", false},
+      {"valid in both, with a byte-order mark", "\xEF\xBB\xBF" + both, "帷熴", true},
+      {"valid in neither", neither, "??", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", c.file);
+    Result r = run_piped(dir, "6\n0\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.find(kReadAsUtf8) != std::string::npos, c.utf8) << r.out;
+    EXPECT_NE(r.out.find(" 1        " + c.name), std::string::npos) << r.out;
+    if (!c.utf8) {
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+      EXPECT_EQ(dir.read("newstudk.txt"), c.file);
+    }
+  }
+}
+
 }  // namespace

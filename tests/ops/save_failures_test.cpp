@@ -41,6 +41,7 @@ class SaveFailures : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    settle_store_files();  // the store's folder is this test's
     std::ofstream("xsxxk.txt", std::ios::binary) << kOld;
     std::memset(s, 0, sizeof s);
     N = 0;
@@ -90,6 +91,7 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     int error;
     std::string told;
     bool replaced;  // the file holds the new table, which then counts as in step
+    int nth = 1;    // which call of the step fails: the save first reads the file to compare it
   } cases[] = {
       {FaultyFileSystem::status_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::may_write_step, EACCES, failed("没有访问权限"), false},
@@ -101,14 +103,14 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FaultyFileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
       {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
       {FaultyFileSystem::sync_step, EIO, failed("读写出错"), false},
-      {FaultyFileSystem::close_step, EIO, failed("读写出错"), false},
+      {FaultyFileSystem::close_step, EIO, failed("读写出错"), false, 2},
       {FaultyFileSystem::rename_step, EXDEV, failed("系统错误"), false},
       {FaultyFileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("step " + std::to_string(c.step) + ", " + std::strerror(c.error));
     start();
-    FaultyFileSystem faults(c.step, c.error);
+    FaultyFileSystem faults(c.step, c.error, c.nth);
     EXPECT_EQ(save_and_show(), c.told);
     EXPECT_TRUE(faults.failed()) << "the save never took that step";
     EXPECT_EQ(read("xsxxk.txt"), c.replaced ? kNew : kOld);
@@ -118,27 +120,31 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
   }
 }
 
-// A link that cannot be read is no file to replace: the link is kept, and so is what it leads to.
+// The store file's links are read once, when its place is settled: a link that cannot be read then is no
+// file to replace. The link is kept, and so is what it leads to.
 TEST_F(SaveFailures, ALinkThatCannotBeReadIsNotReplaced) {
   start();
   ASSERT_EQ(rename("xsxxk.txt", "real.txt"), 0);
   ASSERT_EQ(symlink("real.txt", "xsxxk.txt"), 0);
-  FaultyFileSystem faults(FaultyFileSystem::read_link_step, EIO);
+  {
+    FaultyFileSystem faults(FaultyFileSystem::read_link_step, EIO);
+    settle_store_files();
+    EXPECT_TRUE(faults.failed());
+  }
   EXPECT_EQ(save_and_show(), failed("同名的不是普通文件"));
-  EXPECT_TRUE(faults.failed());
   EXPECT_EQ(read("real.txt"), kOld);
   EXPECT_FALSE(store_in_sync());
   finish();
 }
 
-// A temporary file left by a run that was killed goes first; when it cannot go, nothing is replaced.
-TEST_F(SaveFailures, ALeftoverTemporaryThatCannotBeRemovedFailsTheSave) {
+// A temporary name that something took meanwhile is left to it: the save goes on under another name.
+TEST_F(SaveFailures, ATakenTemporaryNameIsLeftAlone) {
   start();
-  std::ofstream(".xsxxk.txt.tmp") << "half";
-  FaultyFileSystem faults(FaultyFileSystem::remove_step, EACCES);
-  EXPECT_EQ(save_and_show(), failed("没有访问权限"));
-  EXPECT_EQ(read("xsxxk.txt"), kOld);
-  EXPECT_FALSE(store_in_sync());
+  FaultyFileSystem faults(FaultyFileSystem::create_step, EEXIST);
+  EXPECT_EQ(save_and_show(), "");
+  EXPECT_TRUE(faults.failed());
+  EXPECT_EQ(read("xsxxk.txt"), kNew);
+  EXPECT_TRUE(store_in_sync());
   finish();
 }
 

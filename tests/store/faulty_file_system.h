@@ -24,6 +24,8 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     remove_step,
     sync_folder_step,
     lock_step,
+    open_folder_step,
+    list_step,
   };
 
   FaultyFileSystem(Step step, int error, int nth = 1) : step_(step), error_(error), left_(nth) {
@@ -47,9 +49,6 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   int read(Handle file, char* buffer, size_t size, size_t& got) override {
     return fails(read_step) ? error_ : ForwardingFileSystem::read(file, buffer, size, got);
   }
-  int create(const std::string& path, Handle& file) override {
-    return fails(create_step) ? error_ : ForwardingFileSystem::create(path, file);
-  }
   int set_mode(Handle file, uint32_t mode) override {
     return fails(set_mode_step) ? error_ : ForwardingFileSystem::set_mode(file, mode);
   }
@@ -65,23 +64,38 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     int closed = ForwardingFileSystem::close(file);
     return fails(close_step) ? error_ : closed;
   }
-  int may_write(const std::string& path) override {
-    return fails(may_write_step) ? error_ : ForwardingFileSystem::may_write(path);
+  int open_folder(const std::string& path, Handle& folder) override {
+    return fails(open_folder_step) ? error_ : ForwardingFileSystem::open_folder(path, folder);
   }
-  int rename(const std::string& from, const std::string& to) override {
-    return fails(rename_step) ? error_ : ForwardingFileSystem::rename(from, to);
+  int status_in(Handle folder, const std::string& name, FileStatus& st) override {
+    return fails(status_step) ? error_ : ForwardingFileSystem::status_in(folder, name, st);
   }
-  int link(const std::string& from, const std::string& to) override {
-    return fails(link_step) ? error_ : ForwardingFileSystem::link(from, to);
+  int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    return fails(open_step) ? error_ : ForwardingFileSystem::open_to_read_in(folder, name, file, st);
   }
-  int remove(const std::string& path) override {
-    return fails(remove_step) ? error_ : ForwardingFileSystem::remove(path);
+  int create_in(Handle folder, const std::string& name, Handle& file) override {
+    return fails(create_step) ? error_ : ForwardingFileSystem::create_in(folder, name, file);
   }
-  int sync_folder(const std::string& path) override {
-    return fails(sync_folder_step) ? error_ : ForwardingFileSystem::sync_folder(path);
+  int may_write_in(Handle folder, const std::string& name) override {
+    return fails(may_write_step) ? error_ : ForwardingFileSystem::may_write_in(folder, name);
   }
-  int lock(const std::string& path) override {
-    return fails(lock_step) ? error_ : ForwardingFileSystem::lock(path);
+  int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
+    return fails(rename_step) ? error_ : ForwardingFileSystem::rename_in(folder, from, to, replace);
+  }
+  int link_in(Handle folder, const std::string& from, const std::string& to) override {
+    return fails(link_step) ? error_ : ForwardingFileSystem::link_in(folder, from, to);
+  }
+  int remove_in(Handle folder, const std::string& name) override {
+    return fails(remove_step) ? error_ : ForwardingFileSystem::remove_in(folder, name);
+  }
+  int sync_folder_in(Handle folder) override {
+    return fails(sync_folder_step) ? error_ : ForwardingFileSystem::sync_folder_in(folder);
+  }
+  int names_in(Handle folder, std::vector<std::string>& names) override {
+    return fails(list_step) ? error_ : ForwardingFileSystem::names_in(folder, names);
+  }
+  int lock_folder(Handle folder) override {
+    return fails(lock_step) ? error_ : ForwardingFileSystem::lock_folder(folder);
   }
 
  private:

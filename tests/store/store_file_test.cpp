@@ -19,6 +19,7 @@ class StoreFile : public testing::Test {
     char name[] = "/tmp/qingtong-store-XXXXXX";
     dir_ = mkdtemp(name);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    settle_store_files();  // the store's folder is this test's
     std::memset(s, 0, sizeof s);
     N = 0;
   }

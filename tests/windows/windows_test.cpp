@@ -1,6 +1,7 @@
 // What only the Windows program does, under Wine: its console (characters, colours, clearing, the key
 // wait, Ctrl-C, its size, the wait before a window of its own closes), its files' CR LF line ends, a
 // read-only store file, the lock, and registers that move between it and the Linux program unchanged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -315,17 +316,116 @@ TEST(WindowsFiles, TheStoreFileAndTheSnapshotEndTheirLinesInCrLf) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
 }
 
-TEST(WindowsFiles, AReadOnlyStoreFileIsNotReplaced) {
+constexpr char kWine[] = "/usr/lib/wine/wine64";
+
+// Runs a Windows command of Wine's in `dir`, and returns its pid for the caller to reap.
+pid_t start_wine_command(const TempDir& dir, const std::string& command) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int nowhere = open("/dev/null", O_RDWR);
+    dup2(nowhere, 0);
+    dup2(nowhere, 1);
+    dup2(nowhere, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(kWine, kWine, "cmd", "/c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void run_wine_command(const TempDir& dir, const std::string& command) {
+  int status = 0;
+  waitpid(start_wine_command(dir, command), &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+const std::string kOnlyInSnapshot =
+    "\n注意：xsxxk.txt 未能写入，上次保存以后的改动只在 newstudk.txt 中；下次启动前请用 newstudk.txt "
+    "替换 xsxxk.txt，否则这些改动不会被读入。";
+
+// A store file that cannot be replaced: each save says why in the Windows error's own terms, and the end
+// of the run says that the changes are in the snapshot alone.
+TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
+  struct Case {
+    const char* what;
+    std::string why;
+  } cases[] = {{"read-only", "没有访问权限"}, {"held open by another program", "文件正被其他程序使用"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    pid_t holder = -1;
+    if (c.why == "没有访问权限") {
+      chmod(dir.file("xsxxk.txt").c_str(), 0444);  // Wine shows a file without w as FILE_ATTRIBUTE_READONLY
+    } else {
+      // A command reading from the file holds it without letting it be replaced; its output appears once it
+      // does.
+      holder = start_wine_command(dir, "ping -n 6 127.0.0.1 <xsxxk.txt >held.txt");
+      for (int waited = 0; waited < 600 && !dir.exists("held.txt"); ++waited) usleep(50000);
+      ASSERT_TRUE(dir.exists("held.txt"));
+    }
+    Result r = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(
+        r.out.find("\n保存失败：xsxxk.txt 未能写入（" + c.why + "），原来的文件保持不变，记录仍在内存中。"),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(kOnlyInSnapshot)) << r.out;
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+    EXPECT_EQ(raw_file(dir, "newstudk.txt"), with_crlf(kSorted));
+    if (holder > 0) waitpid(holder, nullptr, 0);
+  }
+}
+
+// The Windows environment of the test's prefix, for the programs started after it.
+void set_temp_folder(const TempDir& dir, const std::string& folder) {
+  for (const char* name : {"TEMP", "TMP"})
+    run_wine_command(
+        dir, std::string("reg add HKCU\\Environment /f /t REG_EXPAND_SZ /v ") + name + " /d " + folder);
+}
+constexpr char kUsualTemp[] = "%USERPROFILE%\\Temp";
+
+// The lock lives in the register's folder: a second program is kept out whatever its temporary folder and
+// whichever drive letter it reaches the folder by; a temporary folder that is missing does not matter.
+TEST(WindowsFiles, TheLockIsTheFoldersOwnForEveryUserAndEveryPath) {
+  struct Case {
+    const char* what;
+    bool drive_letter;  // else another temporary folder
+  } cases[] = {{"another user's temporary folder", false}, {"another drive letter", true}};
+  std::string drive = std::string(std::getenv("WINEPREFIX")) + "/dosdevices/q:";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, other_temp;
+    dir.write("xsxxk.txt", kUnsorted);
+    ConsoleSession first(dir);
+    first.read_until(kPrompt);
+    if (c.drive_letter) {
+      unlink(drive.c_str());
+      ASSERT_EQ(symlink(dir.path().c_str(), drive.c_str()), 0);  // the folder is Q:\ from now on
+    } else {
+      set_temp_folder(dir, "Z:" + other_temp.path());
+    }
+    Result second = run_piped(dir, "7\n0\n");
+    if (c.drive_letter)
+      unlink(drive.c_str());
+    else
+      set_temp_folder(dir, kUsualTemp);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, kRefused);
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+    first.send("0\r");
+    first.read_until(kPressKeyLine);
+    first.send("k");
+    first.wait();
+  }
+
   TempDir dir;
   dir.write("xsxxk.txt", kUnsorted);
-  chmod(dir.file("xsxxk.txt").c_str(), 0444);  // Wine shows a file without w as FILE_ATTRIBUTE_READONLY
-  Result r = run_piped(dir, "7\n0\n");
-  EXPECT_NE(
-      r.out.find("\n保存失败：xsxxk.txt 未能写入（没有访问权限），原来的文件保持不变，记录仍在内存中。"),
-      std::string::npos)
-      << r.out;
-  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+  set_temp_folder(dir, "C:\\no-such-folder");
+  Result alone = run_piped(dir, "7\n0\n");
+  set_temp_folder(dir, kUsualTemp);
+  EXPECT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
 }
 
 TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
@@ -339,7 +439,8 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.err, kRefused);
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));  // the lock is kept elsewhere
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));
+    EXPECT_TRUE(dir.exists(kWindowsLockFile));
     if (killed) {
       kill(first.pid(), SIGKILL);
     } else {
@@ -351,6 +452,22 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     Result next = run_piped(dir, "7\n0\n");
     EXPECT_EQ(next.exit_code, 0);
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+  }
+}
+
+// A store file with a second name is refused at the start; a backup's name beside it is not a second name.
+TEST(WindowsFiles, AStoreFileWithOtherNamesIsRefusedAtTheStart) {
+  for (const char* other : {"other.txt", "xsxxk.txt.bak"}) {
+    SCOPED_TRACE(other);
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    ASSERT_EQ(link(dir.file("xsxxk.txt").c_str(), dir.file(other).c_str()), 0);
+    Result r = run_piped(dir, "7\n0\n");
+    bool refused = std::string(other) == "other.txt";
+    EXPECT_EQ(r.exit_code, refused ? 1 : 0);
+    EXPECT_EQ(r.err.find("qingtong：xsxxk.txt 在别处还有名字（硬链接）") == 0, refused) << r.err;
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), refused ? kUnsorted : with_crlf(kSorted));
+    EXPECT_EQ(raw_file(dir, other), kUnsorted);
   }
 }
 
