@@ -226,6 +226,7 @@ Reload reload_table() {
   int error = read_store(bytes);
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
+    if (reload.outcome == Reload::removed) in_sync = false;  // the end of the run writes it again
     on_disk.clear();
     backup_due = false;  // nothing is left to keep
     return reload;

@@ -87,5 +87,6 @@ Saved SAVE(int count);
 // over the store file itself.
 Replaced WRITE();
 
-// False once a save has failed, until one succeeds: the table then holds what the file does not.
+// False once a save has failed or the listing found the file removed, until a save succeeds: the table
+// then holds what the file does not.
 bool store_in_sync();

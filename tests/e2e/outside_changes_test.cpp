@@ -171,6 +171,25 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
   }
 }
 
+// A store file that another program removed is written again from the table: the listing says so, and
+// a run that ends without another save writes it all the same, so that the next start finds the register.
+TEST(OutsideChanges, AStoreFileRemovedOutsideIsWrittenAgainAtTheEnd) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang + kLi);
+  Session session(dir);
+  unlink(dir.file("xsxxk.txt").c_str());
+  session.pty.send("6\n");
+  std::string listing = session.pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("注意：xsxxk.txt 已被其他程序删除，以上记录将在下次保存时重新写入。"),
+            std::string::npos)
+      << listing;
+  session.pty.send("k");
+  session.pty.read_until(kMenuPrompt);
+  EXPECT_EQ(session.pty.leave(), 0);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+  EXPECT_EQ(dir.read("newstudk.txt"), kZhang + kLi);
+}
+
 // A file or a folder of the user's under the names the program once used for its temporary files stays
 // as it is, and the saves go on.
 TEST(OwnFiles, TemporaryFilesNeverTakeAUsersName) {
