@@ -298,7 +298,7 @@ TEST(WindowsConsole, CtrlCDuringAnImportWritesNothing) {
   ConsoleSession pty(dir, {"--import", "csv", "-"});
   pty.read_for(2000);  // the console taken into raw mode
   pty.send("3,王五,男,20,-,-,-,-\r4,赵六,女,21,-,-,-,-\r");
-  pty.read_for(1000);
+  pty.read_until("21,-,-,-,-");  // both rows echoed: the program reads at its console, however busy Wine is
   pty.send("\x03");
   int status = pty.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kControlCExit) << "wait status " << status;
