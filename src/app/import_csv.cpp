@@ -291,6 +291,16 @@ std::string_view without_guard(std::string_view cell) {
   return cell.starts_with('\'') ? cell.substr(1) : cell;
 }
 
+// A text in the bytes that the program writes for its characters: a file read as GBK may hold another
+// form of one (GB18030's A2 E3 for the euro sign, CP936's 0x80), and the same text is stored the same
+// whichever encoding the class list came in. A text that is no GBK is left as it is, to be refused.
+std::string as_stored(std::string_view text) {
+  if (!valid_gbk(text)) return std::string(text);
+  std::string stored;
+  from_gbk(text, append_gbk, stored);
+  return stored;
+}
+
 // Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
 // is given, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const Columns& columns, const std::string* fill, const std::string& name,
@@ -309,7 +319,8 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const char* fault = "";
     if (field.is_number()) {
       if (!to_number(value, field.number(record))) fault = kNotNumber;
-    } else if (std::string_view text = without_guard(value); *(fault = text_fault(field, text, why)) == 0) {
+    } else if (std::string text = as_stored(without_guard(value));
+               *(fault = text_fault(field, text, why)) == 0) {
       std::memcpy(field.text(record), text.data(), text.size());
       field.text(record)[text.size()] = '\0';
     }
