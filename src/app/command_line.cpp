@@ -48,7 +48,7 @@ constexpr const char* kUsage[] = {
     "                        电话号码：电话、电话号码、手机、手机号、联系电话、phone、tel、mobile\n",
     "                        电子邮箱：邮箱、电子邮箱、mail、email、e-mail\n",
     "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
-    "                      两种都读得通时不导入\n",
+    "                      两种都读得通时按表头中文列名认得出的那种读，认不出就不导入\n",
     "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时有空着的文字格就不导入\n",
 };
 // clang-format on

@@ -144,19 +144,21 @@ int line_not_utf8(std::string_view text) {
   return line;
 }
 
+Encoding encoding_by_head(std::string_view text);
+
 // The text in GBK, read as `encoding` says or, without it, the one way that it is valid in (a byte-order
-// mark means UTF-8); false, told, when it is not valid in the encoding given or is valid both ways as
-// different characters.
+// mark means UTF-8) or, valid both ways, the one in which its head row names fields; false, told, when it
+// is not valid in the encoding given or is valid both ways as different characters with no such head.
 bool as_gbk(std::string_view text, Encoding encoding, const std::string& name, std::string& gbk) {
   size_t bom = encoding == Encoding::gbk ? 0 : utf8_bom_length(text);
   std::string_view body = text.substr(bom);
   if (bom) encoding = Encoding::utf8;
   if (encoding == Encoding::guess && valid_utf8(body) && !is_ascii(body)) {
-    if (valid_gbk(body)) {
+    encoding = valid_gbk(body) ? encoding_by_head(body) : Encoding::utf8;
+    if (encoding == Encoding::guess) {
       tell_two_readings(body, name);
       return false;
     }
-    encoding = Encoding::utf8;
   }
   if (encoding != Encoding::utf8) {
     gbk = body;
@@ -261,6 +263,23 @@ bool is_blank(const CsvRow& row) {
   return true;
 }
 
+// The encoding in which the first row's text beyond ASCII names fields, when it does so in one reading
+// alone (as the export's own head does in UTF-8); otherwise guess, for the text does not tell.
+Encoding encoding_by_head(std::string_view text) {
+  std::vector<CsvRow> rows;
+  read_csv(text, rows);  // the same rows in either reading: no byte of a character is a comma or a quote
+  auto head = std::find_if(rows.begin(), rows.end(), [](const CsvRow& row) { return !is_blank(row); });
+  if (head == rows.end()) return Encoding::guess;
+  bool names_in_utf8 = false, names_in_gbk = false;
+  for (const std::string& cell : head->fields) {
+    if (is_ascii(cell)) continue;
+    names_in_utf8 |= field_named(utf8_as_gbk(cell)) >= 0;
+    names_in_gbk |= field_named(cell) >= 0;
+  }
+  if (names_in_utf8 == names_in_gbk) return Encoding::guess;
+  return names_in_utf8 ? Encoding::utf8 : Encoding::gbk;
+}
+
 bool to_number(const std::string& field, int32_t& value) {
   const char* first = field.data();
   const char* last = first + field.size();
@@ -291,6 +310,16 @@ std::string_view without_guard(std::string_view cell) {
   return cell.starts_with('\'') ? cell.substr(1) : cell;
 }
 
+// A text in the bytes that the program writes for its characters: a file read as GBK may hold another
+// form of one (GB18030's A2 E3 for the euro sign, CP936's 0x80), and the same text is stored the same
+// whichever encoding the class list came in. A text that is no GBK is left as it is, to be refused.
+std::string as_stored(std::string_view text) {
+  if (!valid_gbk(text)) return std::string(text);
+  std::string stored;
+  from_gbk(text, append_gbk, stored);
+  return stored;
+}
+
 // Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
 // is given, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const Columns& columns, const std::string* fill, const std::string& name,
@@ -309,7 +338,8 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const char* fault = "";
     if (field.is_number()) {
       if (!to_number(value, field.number(record))) fault = kNotNumber;
-    } else if (std::string_view text = without_guard(value); *(fault = text_fault(field, text, why)) == 0) {
+    } else if (std::string text = as_stored(without_guard(value));
+               *(fault = text_fault(field, text, why)) == 0) {
       std::memcpy(field.text(record), text.data(), text.size());
       field.text(record)[text.size()] = '\0';
     }

@@ -38,6 +38,7 @@ termios original_mode;
 volatile sig_atomic_t mode_changed = 0;
 volatile sig_atomic_t colors_changed = 0;
 bool input_closed = false;            // standard input was closed when the program started
+bool output_closed = false;           // and standard output: data written to it would go nowhere
 volatile sig_atomic_t way_out = 0;    // the signal that asked the run to end, once one has
 volatile sig_atomic_t continued = 0;  // the program went on after a stop: the terminal is to be taken again
 char colors_set[24];                  // the sequence of the colours set last, for after a stop
@@ -263,8 +264,9 @@ size_t read_edited(char* buffer, size_t size) {
 
 void init_terminal() {
   // A closed standard stream would lend its number to the next file opened (the lock's, the store file),
-  // to be read or written as that stream: it gets /dev/null, and a closed input is remembered.
+  // to be read or written as that stream: it gets /dev/null, and a closed input or output is remembered.
   input_closed = fcntl(STDIN_FILENO, F_GETFD) < 0;
+  output_closed = fcntl(STDOUT_FILENO, F_GETFD) < 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) continue;
     int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -316,7 +318,9 @@ bool flush() {
   return written;
 }
 
-bool write_out(const char* data, size_t size) { return write_all(STDOUT_FILENO, data, size); }
+bool write_out(const char* data, size_t size) {
+  return !output_closed && write_all(STDOUT_FILENO, data, size);
+}
 
 void out_error(const char* gbk) {
   std::string text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -43,12 +44,29 @@ TEST(Characters, AUtf8ImportIsStoredListedAndExportedAsTheSameCharacters) {
   EXPECT_EQ(listing.find('?'), std::string::npos) << listing;
 }
 
-// A class list that a tool wrote in GB18030 gives its euro sign as A2 E3, which CP936 lacks.
-TEST(Characters, AGb18030EuroSignIsExportedAsTheEuroSign) {
-  TempDir dir;
-  dir.write("class.csv", gbk("1,王") + "\xA2\xE3" + gbk(",男,18,2001.1.1,北京,138,a@b.cn\r\n"));
-  ASSERT_EQ(run_with_options(dir, {"--import", "csv", "class.csv"}).exit_code, 0);
-  EXPECT_NE(run_with_options(dir, {"--export", "csv"}).out.find("\r\n" + row(1, "王€")), std::string::npos);
+// A class list that a tool wrote in GB18030 gives its euro sign as A2 E3, which CP936 lacks: it is stored
+// as CP936's 0x80, the bytes of the same text from a UTF-8 class list, and exported as the euro sign.
+TEST(Characters, AGb18030ClassListIsStoredAsTheSameTextFromUtf8) {
+  auto gbk_row = [](int number, const std::string& name) {
+    return gbk(std::to_string(number) + ",") + name + gbk(",男,18,2001.1.1,北京,138,a@b.cn\r\n");
+  };
+  const std::string gb18030 =
+      gbk_row(1, gbk("王") + "\xA2\xE3") + gbk_row(2, "\xA9\x89") + gbk_row(3, "\x95\x32\x82\x36");
+  TempDir from_utf8;
+  from_utf8.write("class.csv", "\xEF\xBB\xBF" + row(1, "王€") + row(2, "〾") + row(3, "𠀀"));
+  ASSERT_EQ(run_with_options(from_utf8, {"--import", "csv", "class.csv"}).exit_code, 0);
+  const std::string stored = from_utf8.read("xsxxk.txt");
+  EXPECT_NE(stored.find("\n\xCD\xF5\x80\n"), std::string::npos);
+  for (bool told : {false, true}) {
+    TempDir dir;
+    dir.write("class.csv", gb18030);
+    std::vector<std::string> options = {"--import", "csv", "class.csv"};
+    if (told) options.insert(options.end() - 1, {"--encoding", "gbk"});
+    Result imported = run_with_options(dir, options);
+    ASSERT_EQ(imported.exit_code, 0) << imported.err;
+    EXPECT_EQ(dir.read("xsxxk.txt"), stored) << "--encoding gbk given: " << told;
+    EXPECT_NE(run_with_options(dir, {"--export", "csv"}).out.find("\r\n" + row(1, "王€")), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -214,15 +214,31 @@ TEST(CommandLine, ExportOfAFileNotLoadedWholeWritesWhatLoadedAndFails) {
   untouched.check();  // no backup is made: nothing is saved
 }
 
+// A full device, and a standard output that is closed: the export went nowhere.
 TEST(CommandLine, ExportThatCannotBeWrittenFails) {
-  TempDir dir;
-  dir.write("xsxxk.txt", kTwoRecords);
-  Result r = run_with_options(dir, {"--export", "csv"}, "", {}, [] {
+  auto full_device = [] {
     int full = open("/dev/full", O_WRONLY);
     if (full >= 0) dup2(full, STDOUT_FILENO);
-  });
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "qingtong：导出的内容未能全部写到标准输出。\n");
+  };
+  auto closed_output = [] { close(STDOUT_FILENO); };
+  struct Case {
+    const char* format;
+    std::string err;
+  } cases[] = {
+      {"csv", "qingtong：导出的内容未能全部写到标准输出。\n"},
+      {"xlsx", "qingtong：导出的工作簿未能全部写到标准输出。\n"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& unwritable :
+         {std::function<void()>(full_device), std::function<void()>(closed_output)}) {
+      SCOPED_TRACE(c.format);
+      TempDir dir;
+      dir.write("xsxxk.txt", kTwoRecords);
+      Result r = run_with_options(dir, {"--export", c.format}, "", {}, unwritable);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
 }
 
 TEST(CommandLine, ExportRunsBesideTheProgramWithoutBlockingIt) {

@@ -421,22 +421,26 @@ TEST(Import, OptionsWithoutAFileOrWithMoreAreNotUnderstood) {
 // The export of a register, imported into an empty folder, gives the same store file: quotes, commas,
 // negative and extreme numbers, the euro sign (0x80 in CP936), a character that GBK lacks (U+20000, its
 // GB18030 bytes in the file), and texts that a spreadsheet would take for formulas or that start with an
-// apostrophe, which the export guards with one more.
+// apostrophe, which the export guards with one more. An export whose UTF-8 is valid GBK too (texts of two
+// Chinese characters each) is read by its head row, which names fields in UTF-8 alone.
 TEST(Import, TheExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
-  std::string store = kZhang + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
-                      record({9, "=2+3", "'", 5, "@SUM(A1)", "''x", "+86", "-a@b"}) +
-                      record({2147483647, "价€", "女", -2147483648, "-", "\"", ",", "\"a,\"\"b\""}) + "8\n" +
-                      gbk("赵") + "\x95\x32\x82\x36" + gbk("\n女\n20\n-\n广州\n2\nz,\"@y\n");
-  for (const char* bom : {"--no-bom", "--bom"}) {
-    SCOPED_TRACE(bom);
-    TempDir first, second;
-    first.write("xsxxk.txt", store);
-    Result exported = run_with_options(first, {"--export", "csv", bom});
-    ASSERT_EQ(exported.exit_code, 0);
-    EXPECT_EQ(exported.out.starts_with(kBom), bom == std::string("--bom"));
-    Result imported = run_with_options(second, {"--import", "csv", "-"}, exported.out);
-    EXPECT_EQ(imported.exit_code, 0) << imported.err;
-    EXPECT_EQ(second.read("xsxxk.txt"), store);
+  const std::string mixed = kZhang + record({-7, "王\"五\"", "男", -1, "1999.9.9", "a,b", "1", "w@x"}) +
+                            record({9, "=2+3", "'", 5, "@SUM(A1)", "''x", "+86", "-a@b"}) +
+                            record({2147483647, "价€", "女", -2147483648, "-", "\"", ",", "\"a,\"\"b\""}) +
+                            "8\n" + gbk("赵") + "\x95\x32\x82\x36" + gbk("\n女\n20\n-\n广州\n2\nz,\"@y\n");
+  const std::string valid_both_ways = record({1001, "张三", "M", 18, "2001.1.1", "北京", "138", "zs@a.cn"});
+  for (const std::string& store : {mixed, valid_both_ways}) {
+    for (const char* bom : {"--no-bom", "--bom"}) {
+      SCOPED_TRACE(std::string(bom) + (store == mixed ? " mixed" : " valid both ways"));
+      TempDir first, second;
+      first.write("xsxxk.txt", store);
+      Result exported = run_with_options(first, {"--export", "csv", bom});
+      ASSERT_EQ(exported.exit_code, 0);
+      EXPECT_EQ(exported.out.starts_with(kBom), bom == std::string("--bom"));
+      Result imported = run_with_options(second, {"--import", "csv", "-"}, exported.out);
+      EXPECT_EQ(imported.exit_code, 0) << imported.err;
+      EXPECT_EQ(second.read("xsxxk.txt"), store);
+    }
   }
 }
 

@@ -530,6 +530,25 @@ TEST(WindowsFiles, BothProgramsStoreTheSameBytesForTheSameCharacters) {
     EXPECT_NE(stored.find(std::string("\n") + c.stored + "\n"), std::string::npos) << c.character;
 }
 
+// A class list that a tool wrote in GB18030 is stored by the Windows program in the bytes that the Linux
+// program stores for the same text from UTF-8: its euro sign, A2 E3, as CP936's 0x80.
+TEST(WindowsFiles, AGb18030ClassListIsStoredAsTheSameTextFromUtf8) {
+  TempDir linux_dir, windows_dir;
+  linux_dir.write("class.csv",
+                  "\xef\xbb\xbf"
+                  "1001,王€,男,18,2001.1.1,北京,138,a@b.cn\r\n");
+  windows_dir.write("class.csv", gbk("1001,王") + "\xa2\xe3" + gbk(",男,18,2001.1.1,北京,138,a@b.cn\r\n"));
+  {
+    LinuxProgram linux_program;
+    ASSERT_EQ(run_with_options(linux_dir, {"--import", "csv", "class.csv"}).exit_code, 0);
+  }
+  Result imported = run_with_options(windows_dir, {"--import", "csv", "class.csv"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  const std::string stored = raw_file(linux_dir, "xsxxk.txt");
+  EXPECT_NE(stored.find("\n\xcd\xf5\x80\n"), std::string::npos);
+  EXPECT_EQ(with_crlf(stored), raw_file(windows_dir, "xsxxk.txt"));
+}
+
 // A file's name reaches the system as it was typed, whatever the system's code page: a folder and a file
 // of Chinese names, and a Korean name, which no Chinese code page has.
 TEST(WindowsFiles, ImportsFilesWhoseNamesNoCodePageHas) {
