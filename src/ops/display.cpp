@@ -1,4 +1,5 @@
 #include "console/terminal.h"
+#include "ops/notice.h"
 #include "ops/screens.h"
 #include "store/record.h"
 #include "store/store_file.h"
@@ -43,10 +44,10 @@ void Display() {
   out(kHeadRule);
   for (int a = 0; a < N; ++a) print_list_row(s[a]);
   if (reload.outcome == Reload::changed && reload.backup_due)
-    outf(kChangedOutsideNotWhole, N, store_backup_name().c_str());
+    outf(kChangedOutsideNotWhole, N, shown_name(store_backup_name()).c_str());
   else if (reload.outcome == Reload::changed)
     outf(kChangedOutside, N);
   else if (reload.outcome == Reload::removed)
     out(kRemovedOutside);
-  if (reload.leads_elsewhere) outf(kLeadsElsewhere, store_path().c_str());
+  if (reload.leads_elsewhere) outf(kLeadsElsewhere, shown_name(store_path()).c_str());
 }
