@@ -37,8 +37,7 @@ void Display() {
   set_colors(0x9F);
   // The listing shows the file as it is now. After a failed save the file lacks what was typed, and a file
   // whose mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
-  Reload reload;
-  if (store_in_sync()) reload = reload_table();
+  Reload reload = reload_table();
   clear_screen();
   out(kHead);
   out(kHeadRule);

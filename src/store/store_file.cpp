@@ -223,6 +223,7 @@ Reload reload_table() {
   static std::string bytes;
   Reload reload;
   reload.leads_elsewhere = name_leads_elsewhere();
+  if (!in_sync) return reload;  // after a failed save the file lacks what was typed: the table stays
   int error = read_store(bytes);
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;

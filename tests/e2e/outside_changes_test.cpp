@@ -318,8 +318,10 @@ TEST(Identity, ALinkSwappedInLaterIsNeverFollowed) {
     pty.send("7\n");
     std::string sorted = pty.read_until(kPressKeyShown);
     pty.send("k");
-    if (!c.through_link) {  // the save failed: its notice came first, then the listing
-      pty.read_until(kPressKeyShown);
+    if (!c.through_link) {  // the save failed: its notice came first, then the listing, which tells it too
+      std::string after_failed_save = pty.read_until(kPressKeyShown);
+      EXPECT_NE(after_failed_save.find(kLeadsElsewhere + c.held + "。"), std::string::npos)
+          << after_failed_save;
       pty.send("k");
     }
     pty.read_until(kMenuPrompt);
