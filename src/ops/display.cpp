@@ -17,6 +17,9 @@ constexpr char kChangedOutsideNotWhole[] =
     "原文件将在下次保存前另存为 %s。\n";
 constexpr char kLeadsElsewhere[] =
     "\n注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 %s。\n";
+constexpr char kLinkInPlace[] =
+    "\n注意：xsxxk.txt 这个名字现在是指向别处的链接；本程序不跟随它，也不改写它，在它换回登记表文件之前"
+    "保存都会失败。\n";
 constexpr char kRemovedOutside[] = "\n注意：xsxxk.txt 已被其他程序删除，以上记录将在下次保存时重新写入。\n";
 
 }  // namespace
@@ -48,5 +51,8 @@ void Display() {
     outf(kChangedOutside, N);
   else if (reload.outcome == Reload::removed)
     out(kRemovedOutside);
-  if (reload.leads_elsewhere) outf(kLeadsElsewhere, shown_name(store_path()).c_str());
+  if (reload.link_in_place)
+    out(kLinkInPlace);
+  else if (reload.leads_elsewhere)
+    outf(kLeadsElsewhere, shown_name(store_path()).c_str());
 }

@@ -67,6 +67,7 @@ struct Reload {
   Load load;
   bool backup_due = false;
   bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
+  bool link_in_place = false;    // ... and is itself a link in the file's place, which no save replaces
 };
 Reload reload_table();
 
