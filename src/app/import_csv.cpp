@@ -392,17 +392,17 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
   if (saved.backup_failed) {
-    out_errorf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    out_errorf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
     return false;
   }
-  if (saved.changed_outside) out_errorf(kKeptOutsideChange, saved.backup.c_str());
+  if (saved.changed_outside) out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
   if (!saved) {
     out_errorf(kSaveFailed, why_failed(saved.error));
     return false;
   }
   N += int(records.size());
   if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, saved.backup.c_str());
+  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, shown_name(saved.backup).c_str());
   return true;
 }
 
@@ -410,8 +410,7 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
 
 int import_csv(const ImportOptions& options) {
   const char* name = options.name;
-  std::string shown =
-      std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : controls_shown(typed_text(name));
+  std::string shown = std::strcmp(name, "-") == 0 ? std::string(kStandardInput) : shown_name(name);
   std::string fill = options.fill ? typed_text(options.fill) : "";
   if (!lock_for_import()) return 1;
   Load load = READ();

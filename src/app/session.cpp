@@ -64,11 +64,12 @@ constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
 void tell_load(const Load& load) {
   if (load.utf8) {
     clear_screen();
-    tellf(kReadAsUtf8, kStoreFile, store_backup_name().c_str());
+    tellf(kReadAsUtf8, kStoreFile, shown_name(store_backup_name()).c_str());
   }
   if (load.status != Load::whole) {
     clear_screen();
-    tellf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count, store_backup_name().c_str());
+    tellf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count,
+          shown_name(store_backup_name()).c_str());
   }
   // A flaw that the status does not tell has a line of its own.
   const struct {

@@ -1,4 +1,5 @@
 #include "console/terminal.h"
+#include "ops/notice.h"
 #include "ops/screens.h"
 #include "store/record.h"
 #include "store/store_file.h"
@@ -16,6 +17,9 @@ constexpr char kChangedOutsideNotWhole[] =
     "原文件将在下次保存前另存为 %s。\n";
 constexpr char kLeadsElsewhere[] =
     "\n注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 %s。\n";
+constexpr char kLinkInPlace[] =
+    "\n注意：xsxxk.txt 这个名字现在是指向别处的链接；本程序不跟随它，也不改写它，在它换回登记表文件之前"
+    "保存都会失败。\n";
 constexpr char kRemovedOutside[] = "\n注意：xsxxk.txt 已被其他程序删除，以上记录将在下次保存时重新写入。\n";
 
 }  // namespace
@@ -36,17 +40,19 @@ void Display() {
   set_colors(0x9F);
   // The listing shows the file as it is now. After a failed save the file lacks what was typed, and a file
   // whose mode shuts out even its owner is saved but cannot be read back: the table is then shown as it is.
-  Reload reload;
-  if (store_in_sync()) reload = reload_table();
+  Reload reload = reload_table();
   clear_screen();
   out(kHead);
   out(kHeadRule);
   for (int a = 0; a < N; ++a) print_list_row(s[a]);
   if (reload.outcome == Reload::changed && reload.backup_due)
-    outf(kChangedOutsideNotWhole, N, store_backup_name().c_str());
+    outf(kChangedOutsideNotWhole, N, shown_name(store_backup_name()).c_str());
   else if (reload.outcome == Reload::changed)
     outf(kChangedOutside, N);
   else if (reload.outcome == Reload::removed)
     out(kRemovedOutside);
-  if (reload.leads_elsewhere) outf(kLeadsElsewhere, store_path().c_str());
+  if (reload.link_in_place)
+    out(kLinkInPlace);
+  else if (reload.leads_elsewhere)
+    outf(kLeadsElsewhere, shown_name(store_path()).c_str());
 }

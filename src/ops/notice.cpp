@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "console/encoding.h"
 #include "console/read.h"
 #include "console/terminal.h"
 #include "store/store_file.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr char kKept[] = "，保存为“%s”。\n";
 constexpr char kOnlyNotCharacters[] = "注意：其中有不是字符的字节，已换成“?”，保存为“%s”。\n";
 
 }  // namespace
+
+std::string shown_name(const std::string& name) { return controls_shown(typed_text(name.c_str())); }
 
 const char* why_failed(int error) {
   switch (error) {
@@ -119,10 +123,10 @@ void tellf(const char* format, ...) {
 bool save_table(int count) {
   Saved saved = SAVE(count);
   if (saved.backup_failed) {
-    tellf(kBackupFailed, saved.backup.c_str(), why_failed(saved.error));
+    tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
     return false;
   }
-  if (saved.changed_outside) tellf(kKeptOutsideChange, saved.backup.c_str());
+  if (saved.changed_outside) tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
   tell_if_not_durable(kStoreFile, saved);
   if (saved) return true;
   tellf(kSaveFailed, why_failed(saved.error));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "console/terminal.h"
 #include "store/record.h"
@@ -21,6 +22,10 @@ bool ask_field(const char* prompt, char* dst, size_t room);
 
 // Shows `prompt` and reads `field` of r: a number, or a text as ask_field reads it.
 bool ask_record_field(const char* prompt, const Field& field, Student& r);
+
+// A file's name as a notice shows it: in the program's GBK as the system spells it, each control character
+// a '?' that the terminal never acts on.
+std::string shown_name(const std::string& name);
 
 // Why a save or a load failed, from its error, in the words of the notices.
 const char* why_failed(int error);

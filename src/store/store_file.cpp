@@ -177,13 +177,14 @@ bool same_file(const Place& a, const Place& b) {
 }
 
 // True when the store file's name, followed as at the start, no longer leads to the file the program
-// holds: a link swapped in, or the folder a link led to moved.
-bool name_leads_elsewhere() {
+// holds: a link swapped in (`in_place` when it took the held file's own name), or the folder a link led to
+// moved.
+bool name_leads_elsewhere(bool& in_place) {
   FileStatus now, held;
   if (store().error || file_system().status(kStoreFile, now, true) != 0 ||
       file_system().status_in(store().folder, store().name, held) != 0)
     return false;
-  if (held.kind == FileStatus::symbolic_link) return true;
+  if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
   return now.kind != held.kind || now.device != held.device || now.inode != held.inode;
 }
@@ -222,7 +223,8 @@ Load READ() {
 Reload reload_table() {
   static std::string bytes;
   Reload reload;
-  reload.leads_elsewhere = name_leads_elsewhere();
+  reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place);
+  if (!in_sync) return reload;  // after a failed save the file lacks what was typed: the table stays
   int error = read_store(bytes);
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;

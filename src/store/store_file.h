@@ -55,7 +55,8 @@ Load READ();
 
 // The listing's look at the store file. A file that is what the program last saved or loaded is not read
 // again (the table holds it). One that another program changed becomes the table, `N` included; what of
-// it the table cannot hold keeps it as a backup before the program next rewrites it (`backup_due`).
+// it the table cannot hold keeps it as a backup before the program next rewrites it (`backup_due`). After
+// a failed save the table is kept as it is, and only where the name leads is looked at.
 struct Reload {
   enum Outcome {
     same,      // the file is what the program last saved or loaded
@@ -66,6 +67,7 @@ struct Reload {
   Load load;
   bool backup_due = false;
   bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
+  bool link_in_place = false;    // ... and is itself a link in the file's place, which no save replaces
 };
 Reload reload_table();
 

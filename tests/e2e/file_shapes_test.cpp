@@ -234,4 +234,21 @@ TEST(FileShapes, TheStartUpNoticeNamesTheReasonAndWhereTheBackupWillBe) {
   }
 }
 
+// A file's name in a notice is the name as the system spells it, in the terminal's characters, and a
+// control character in it is shown as '?', never acted on by the terminal.
+TEST(FileShapes, TheStartUpNoticeShowsTheBackupsNameAsItIsSpelled) {
+  TempDir dir;
+  mkdir(dir.file("data").c_str(), 0755);
+  const std::string content = "1 abcdefghijk s 1 b a t m\n";
+  dir.write("data/名册\x1b[2J.txt", content);
+  ASSERT_EQ(symlink("data/名册\x1b[2J.txt", dir.file("xsxxk.txt").c_str()), 0);
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_TRUE(
+      r.out.starts_with("\n注意：xsxxk.txt 中有过长的文字项，已截短，已读入 1 条记录；"
+                        "原文件将在第一次保存前另存为 data/名册?[2J.txt.bak。"))
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("data/名册\x1b[2J.txt.bak"), content);
+}
+
 }  // namespace

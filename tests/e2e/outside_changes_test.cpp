@@ -296,18 +296,20 @@ TEST(Identity, ASaveThatFindsANewNameIsRefused) {
 }
 
 // The store file's name is settled at the start, its links followed then. A link swapped in later is never
-// followed: the file it leads to stays untouched, the listing says that the name leads elsewhere, and the
-// program goes on with the file it started with.
+// followed: the file it leads to stays untouched, the listing says where the name leads (also after a
+// failed save), and the program goes on with the file it started with; a link in that file's own place is
+// never replaced, and the listing says so.
 TEST(Identity, ALinkSwappedInLaterIsNeverFollowed) {
-  const std::string kLeadsElsewhere =
-      "注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 ";
   struct Case {
     const char* what;
     bool through_link;  // the store file was reached through a link at the start
-    std::string held;   // where the program goes on reading and writing
+    std::string told;   // the listing's line about the name
   } cases[] = {
-      {"a plain store file swapped for a link", false, "xsxxk.txt"},
-      {"the link to the store file pointed elsewhere", true, "data/real.txt"},
+      {"a plain store file swapped for a link", false,
+       "注意：xsxxk.txt 这个名字现在是指向别处的链接；本程序不跟随它，也不改写它，在它换回登记表文件之前"
+       "保存都会失败。"},
+      {"the link to the store file pointed elsewhere", true,
+       "注意：xsxxk.txt 这个名字现在指向别的文件；本程序不跟随它，仍读写启动时的登记表 data/real.txt。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,15 +332,16 @@ TEST(Identity, ALinkSwappedInLaterIsNeverFollowed) {
     ASSERT_EQ(symlink("private.txt", dir.file("xsxxk.txt").c_str()), 0);
     pty.send("6\n");
     std::string listing = pty.read_until(kPressKeyShown);
-    EXPECT_NE(listing.find(kLeadsElsewhere + c.held + "。"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(c.told), std::string::npos) << listing;
     EXPECT_EQ(listing.find("the operator"), std::string::npos) << listing;
     pty.send("k");
     pty.read_until(kMenuPrompt);
     pty.send("7\n");
     std::string sorted = pty.read_until(kPressKeyShown);
     pty.send("k");
-    if (!c.through_link) {  // the save failed: its notice came first, then the listing
-      pty.read_until(kPressKeyShown);
+    if (!c.through_link) {  // the save failed: its notice came first, then the listing, which tells it too
+      std::string after_failed_save = pty.read_until(kPressKeyShown);
+      EXPECT_NE(after_failed_save.find(c.told), std::string::npos) << after_failed_save;
       pty.send("k");
     }
     pty.read_until(kMenuPrompt);
