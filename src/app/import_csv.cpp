@@ -38,6 +38,8 @@ constexpr char kTwoReadings[] =
     "qingtong：%s 第 %d 行第 %zu 项按 UTF-8 是“%s”，按 GBK 是“%s”；请用 --encoding utf-8 或 --encoding gbk "
     "说明文件的编码，未导入任何记录。\n";
 constexpr char kNotUtf8[] = "qingtong：%s 第 %d 行不是有效的 UTF-8 文字，未导入任何记录。\n";
+constexpr char kBomNotGbk[] =
+    "qingtong：%s 以 UTF-8 的字节顺序标记开头，不是 GBK 文字；请去掉 --encoding gbk，未导入任何记录。\n";
 constexpr char kRowFault[] = "qingtong：%s 第 %d 行：%s。\n";
 constexpr char kFieldFault[] = "qingtong：%s 第 %d 行，%s：%s。\n";
 constexpr char kHeadLacks[] = "表头中没有 %s 的列";
@@ -150,7 +152,11 @@ Encoding encoding_by_head(std::string_view text);
 // mark means UTF-8) or, valid both ways, the one in which its head row names fields; false, told, when it
 // is not valid in the encoding given or is valid both ways as different characters with no such head.
 bool as_gbk(std::string_view text, Encoding encoding, const std::string& name, std::string& gbk) {
-  size_t bom = encoding == Encoding::gbk ? 0 : utf8_bom_length(text);
+  size_t bom = utf8_bom_length(text);
+  if (bom && encoding == Encoding::gbk) {  // the mark says otherwise: neither reading is taken on a guess
+    out_errorf(kBomNotGbk, name.c_str());
+    return false;
+  }
   std::string_view body = text.substr(bom);
   if (bom) encoding = Encoding::utf8;
   if (encoding == Encoding::guess && valid_utf8(body) && !is_ascii(body)) {

@@ -259,11 +259,17 @@ TEST(Import, AFileThatReadsBothWaysIsRefusedUnlessItsEncodingIsGiven) {
   Result not_utf8 = run_with_options(dir, {"--import", "csv", "--encoding", "utf-8", "gbk.csv"});
   EXPECT_EQ(not_utf8.exit_code, 1);
   EXPECT_EQ(not_utf8.err, "qingtong：gbk.csv 第 2 行不是有效的 UTF-8 文字，未导入任何记录。\n");
+  dir.write("bom.csv", kBom + "1,张三,男,18,-,-,-,-\n");
+  Result bom_not_gbk = run_with_options(dir, {"--import", "csv", "--encoding", "gbk", "bom.csv"});
+  EXPECT_EQ(bom_not_gbk.exit_code, 1);
+  EXPECT_EQ(bom_not_gbk.err,
+            "qingtong：bom.csv 以 UTF-8 的字节顺序标记开头，不是 GBK 文字；请去掉 --encoding "
+            "gbk，未导入任何记录。\n");
   Result unknown = run_with_options(dir, {"--import", "csv", "--encoding", "big5", "in.csv"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_EQ(unknown.err,
             "qingtong：无法识别的编码“big5”（只有 utf-8 和 gbk 两种）\n请用“qingtong --help”查看用法。\n");
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"gbk.csv", "in.csv"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"bom.csv", "gbk.csv", "in.csv"}));
 }
 
 // Old spreadsheets end lines in CR alone.
