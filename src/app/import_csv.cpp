@@ -48,6 +48,7 @@ constexpr char kFieldCount[] = "有 %zu 项，应为 %zu 项";
 constexpr char kOpenQuote[] = "引号到文件末尾仍未闭合";
 constexpr char kAfterQuote[] = "右引号后只能是逗号或换行";
 constexpr char kNotNumber[] = "不是 32 位有符号整数";
+constexpr char kNoNumber[] = "为空；请填上数字（--fill 只填文字的项）";
 constexpr char kEmpty[] = "为空；请填上，或用 --fill 指定空着的格里填的文字（例如 --fill 无）";
 constexpr char kBlank[] = "含有空白，只能是一个词";
 constexpr char kZeroByte[] = "含有零字节";
@@ -343,7 +344,7 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const std::string& value = fill && !field.is_number() && is_blank(cell) ? *fill : cell;
     const char* fault = "";
     if (field.is_number()) {
-      if (!to_number(value, field.number(record))) fault = kNotNumber;
+      if (!to_number(value, field.number(record))) fault = is_blank(value) ? kNoNumber : kNotNumber;
     } else if (std::string text = as_stored(without_guard(value));
                *(fault = text_fault(field, text, why)) == 0) {
       std::memcpy(field.text(record), text.data(), text.size());
