@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/load_report.h"
+#include "app/export_output.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "store/record.h"
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
 constexpr char kHasControls[] =
     "qingtong：第 %d 条记录（学号 %ld）的%s含有控制字符，已照原样导出；导入时这一行会被拒绝。\n";
 constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
@@ -67,11 +66,8 @@ void append_head(std::string& csv) {
 }  // namespace
 
 int export_csv(bool bom) {
-  Load load = load_records(s, STORE_CAPACITY);
-  if (!load.usable()) {
-    tell_refusal(load);
-    return 1;
-  }
+  Load load;
+  if (!load_for_export(load)) return 1;
   std::string csv;
   if (bom) csv = kUtf8Bom;
   append_head(csv);
@@ -79,11 +75,5 @@ int export_csv(bool bom) {
     append_row(s[i], csv);
     tell_controls(s[i], i + 1);
   }
-  if (!write_out(csv.data(), csv.size())) {
-    out_error(kNotWritten);
-    return 1;
-  }
-  if (load.status == Load::whole) return 0;
-  out_errorf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
-  return 1;
+  return hand_out(csv, load, kNotWritten);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/load_report.h"
+#include "app/export_output.h"
 #include "app/private_folder.h"
 #include "app/xlsx_library.h"
 #include "console/encoding.h"
@@ -24,7 +24,6 @@ constexpr char kNoLibrary[] = "qingtong：无法导出 xlsx：%s。\n";
 constexpr char kNoFolder[] = "qingtong：无法在临时文件夹中建立工作簿的文件夹（%s），未导出。\n";
 constexpr char kNotMade[] = "qingtong：工作簿未能写成（%s），未导出。\n";
 constexpr char kNotWritten[] = "qingtong：导出的工作簿未能全部写到标准输出。\n";
-constexpr char kNotLoadedWhole[] = "qingtong：%s %s，只导出了已读入的 %d 条记录。\n";
 // The sheet's name, in UTF-8 as the library takes every text: "学生名册".
 constexpr char kSheet[] = "\xe5\xad\xa6\xe7\x94\x9f\xe5\x90\x8d\xe5\x86\x8c";
 constexpr char kWorkbookName[] = "register.xlsx";  // ASCII, for the library's narrow fopen
@@ -116,11 +115,8 @@ int export_xlsx() {
     out_errorf(kNoLibrary, why);
     return 1;
   }
-  Load load = load_records(s, STORE_CAPACITY);
-  if (!load.usable()) {
-    tell_refusal(load);
-    return 1;
-  }
+  Load load;
+  if (!load_for_export(load)) return 1;
   std::string bytes;
   {
     PrivateFolder folder;  // gone before the workbook is written out, however long that takes
@@ -131,11 +127,5 @@ int export_xlsx() {
     if (!make_workbook(*library, folder, s, load.count, bytes)) return 1;
   }
   if (asked_to_end()) return 1;
-  if (!write_out(bytes.data(), bytes.size())) {
-    out_error(kNotWritten);
-    return 1;
-  }
-  if (load.status == Load::whole) return 0;
-  out_errorf(kNotLoadedWhole, kStoreFile, why_not_whole(load), load.count);
-  return 1;
+  return hand_out(bytes, load, kNotWritten);
 }
