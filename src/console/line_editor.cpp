@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "text/controls.h"
+
 namespace {
 
 constexpr size_t kHistoryLines = 100;
@@ -34,8 +36,6 @@ bool in(std::span<const Range> ranges, char32_t code) {
   return std::any_of(ranges.begin(), ranges.end(),
                      [code](const Range& range) { return code >= range.first && code <= range.last; });
 }
-
-bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // The columns of a character: by its code point on a UTF-8 terminal; on a GBK one, as many as its bytes
 // for one or two of them, as such terminals show them.
@@ -76,7 +76,6 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
   line_.clear();
   recalled_ = history_.size();
   // The prompt's width: what follows its last line break, escape sequences taking no room.
-  bool utf8 = decode_ == decode_utf8;
   prompt_width_ = 0;
   for (size_t at = 0; at < prompt.size();) {
     auto c = static_cast<unsigned char>(prompt[at]);
@@ -84,16 +83,14 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
       at = after_escape(prompt, at);
       continue;
     }
-    Decoded character = decode_(prompt.substr(at));
-    if (c == '\n' || c == '\r') {
+    Read read = read_glyph(prompt.substr(at));
+    if (c == '\n' || c == '\r')
       prompt_width_ = 0;
-    } else if (character.length == 0 || character.length > prompt.size() - at) {
-      character.length = 1;
-      ++prompt_width_;
-    } else if (!is_control(character.code)) {
-      prompt_width_ += columns_of(character, utf8);
-    }
-    at += std::max<size_t>(character.length, 1);
+    else if (read.cut_short)
+      ++prompt_width_;  // shown as one '?'
+    else if (!read.control)
+      prompt_width_ += read.glyph.width;
+    at += read.cut_short ? 1 : read.glyph.bytes;
   }
   shown_ = drawn_end_ = {prompt_width_ / columns_, prompt_width_ % columns_};
 }

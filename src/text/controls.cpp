@@ -4,8 +4,6 @@
 
 namespace {
 
-bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
-
 // Writes `text` to `out` with each control character as one '?' and returns how many bytes it wrote, never
 // more than it read, so that `out` may be `text` itself.
 size_t write_shown(std::string_view text, char* out) {
@@ -22,6 +20,8 @@ size_t write_shown(std::string_view text, char* out) {
 }
 
 }  // namespace
+
+bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 GbkCharacter first_character(std::string_view gbk) {
   Decoded character = decode_gbk(gbk);

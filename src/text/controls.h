@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// True for a control character's code point.
+bool is_control(char32_t code);
+
 // The character that starts some GBK text: its length (1 for a byte that starts none, or starts one cut
 // short), and whether it is a control character.
 struct GbkCharacter {
