@@ -1,12 +1,4 @@
 #include "console/encoding.h"
-#include "console/wide.h"
-#include "text/codec.h"
-
-void gbk_to_wide(const char* gbk, size_t size, std::wstring& out) { gbk_to_utf16({gbk, size}, out); }
-
-void wide_to_gbk(const wchar_t* wide, size_t size, std::string& out) {
-  utf16_to_gbk(std::wstring_view(wide, size), out);
-}
 
 // The console's conversion is the terminal layer's (UTF-16 there); what reaches this side is GBK.
 void init_encoding() {}

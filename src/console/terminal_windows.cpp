@@ -11,7 +11,6 @@
 #include "console/encoding.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/wide.h"
 #include "console/window_rules.h"
 #include "text/codec.h"
 
@@ -83,7 +82,7 @@ bool write_wide(HANDLE handle, const std::wstring& text) {
 bool write_text(const Stream& stream, const char* gbk, size_t size) {
   if (stream.console) {
     std::wstring wide;
-    gbk_to_wide(gbk, size, wide);
+    gbk_to_utf16({gbk, size}, wide);
     return write_wide(stream.handle, wide);
   }
   std::string bytes;
@@ -203,7 +202,7 @@ std::string read_console(size_t room) {
   if (ending()) return {};
   if (n == 0 || typed[0] == kEndOfInput) return {};
   std::string text;
-  wide_to_gbk(typed, n, text);
+  utf16_to_gbk(std::wstring_view(typed, n), text);
   drop_cr_before_lf(text);
   return text;
 }
@@ -298,7 +297,7 @@ char** terminal_arguments(int count, char** arguments) {
   static std::vector<std::string> texts(count);
   static std::vector<char*> pointers(count + 1);
   for (int i = 0; i < count; ++i) {
-    wide_to_gbk(wide[i], std::wcslen(wide[i]), texts[i]);
+    utf16_to_gbk(std::wstring_view(wide[i]), texts[i]);
     pointers[i] = texts[i].data();
   }
   LocalFree(wide);
