@@ -1,15 +1,14 @@
 #include "app/export_xlsx.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/export_output.h"
 #include "app/private_folder.h"
 #include "app/xlsx_library.h"
-#include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "store/record.h"

@@ -19,6 +19,7 @@
 #include "store/record.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
+#include "text/characters.h"
 #include "text/codec.h"
 #include "text/controls.h"
 #include "text/csv.h"
@@ -160,7 +161,8 @@ bool as_gbk(std::string_view text, Encoding encoding, const std::string& name, s
   }
   std::string_view body = text.substr(bom);
   if (bom) encoding = Encoding::utf8;
-  if (encoding == Encoding::guess && valid_utf8(body) && !is_ascii(body)) {
+  bool utf8 = encoding != Encoding::gbk && valid_utf8(body);
+  if (encoding == Encoding::guess && utf8 && !is_ascii(body)) {
     encoding = valid_gbk(body) ? encoding_by_head(body) : Encoding::utf8;
     if (encoding == Encoding::guess) {
       tell_two_readings(body, name);
@@ -171,7 +173,7 @@ bool as_gbk(std::string_view text, Encoding encoding, const std::string& name, s
     gbk = body;
     return true;
   }
-  if (!valid_utf8(body)) {
+  if (!utf8) {
     out_errorf(kNotUtf8, name.c_str(), line_not_utf8(body));
     return false;
   }
@@ -193,9 +195,10 @@ std::string as_compared(std::string_view cell) {
   for (size_t at = 0; at < cell.size();) {
     auto c = static_cast<unsigned char>(cell[at]);
     if (c >= 0x80) {  // a GBK character, whose second byte may look like an ASCII letter
-      size_t length = at + 1 < cell.size() && cell[at + 1] >= '0' && cell[at + 1] <= '9' ? 4 : 2;
-      std::string_view character = cell.substr(at, length);
-      if (character != "　") compared += character;  // the ideographic space is a blank too
+      size_t length =
+          gbk_char_length(reinterpret_cast<const unsigned char*>(cell.data()) + at, cell.size() - at);
+      std::string_view character = cell.substr(at, length);  // a character cut short: what is left of it
+      if (character != "　") compared += character;          // the ideographic space is a blank too
       at += length;
       continue;
     }
@@ -302,7 +305,7 @@ const char* text_fault(const Field& field, std::string_view value, char (&why)[1
     if (c == 0) return kZeroByte;
     if (is_scan_space(static_cast<unsigned char>(c))) return kBlank;
   }
-  if (!is_gbk_text(value)) return kNotText;
+  if (!valid_gbk(value)) return kNotText;
   if (has_control(value)) return kControl;
   if (value.size() >= field.room) {
     std::snprintf(why, sizeof why, kTooLong, value.size(), field.room - 1);

@@ -7,9 +7,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
-
-#include "text/codec.h"
 
 namespace {
 

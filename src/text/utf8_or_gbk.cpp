@@ -72,5 +72,3 @@ bool reads_as_utf8(std::string_view text, bool whole) {
   // nearly always its first character beyond ASCII: a GBK file costs next to nothing.
   return is_register_utf8(p, text.size(), whole) && !is_gb2312_text(p, text.size(), whole);
 }
-
-bool is_gbk_text(std::string_view text) { return valid_gbk(text); }

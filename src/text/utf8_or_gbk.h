@@ -15,6 +15,3 @@ size_t utf8_bom_length(std::string_view text);
 // and is GBK. When `whole` is false the text is only the start of a longer one, and a character cut short
 // at its end does not count against UTF-8.
 bool reads_as_utf8(std::string_view text, bool whole = true);
-
-// True when `text` is whole characters of the program's GBK (valid_gbk of text/codec.h).
-bool is_gbk_text(std::string_view text);

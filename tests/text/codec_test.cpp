@@ -120,4 +120,11 @@ TEST(Codec, TellsACharacterCutShortFromNone) {
   }
 }
 
+TEST(GbkText, IsWholeCharactersInForm) {
+  for (const char* good : {"", "abc", "张三", "\x80", "\x81\x30\x81\x30", "\x81\x40"})
+    EXPECT_TRUE(valid_gbk(good));
+  for (const char* bad : {"\x81", "张\xD5", "\xFF", "\x81\x30\x81", "\x81\x7F", "\x81\x30\x20\x30"})
+    EXPECT_FALSE(valid_gbk(bad));
+}
+
 }  // namespace

@@ -122,11 +122,4 @@ TEST(Utf8OrGbk, RandomRegistersWithAChineseSexFieldAreNeverMistaken) {
   }
 }
 
-TEST(GbkText, IsWholeCharactersInForm) {
-  for (const char* good : {"", "abc", "张三", "\x80", "\x81\x30\x81\x30", "\x81\x40"})
-    EXPECT_TRUE(is_gbk_text(good));
-  for (const char* bad : {"\x81", "张\xD5", "\xFF", "\x81\x30\x81", "\x81\x7F", "\x81\x30\x20\x30"})
-    EXPECT_FALSE(is_gbk_text(bad));
-}
-
 }  // namespace
