@@ -57,13 +57,10 @@ bool read_as_utf8(std::string_view bytes) {
   return utf8_bom_length(bytes) > 0 || (!valid_gbk(bytes) && valid_utf8(bytes));
 }
 
-struct Flaws {
-  bool word_cut = false, zero_byte = false;
-};
-
 // Scans one record into r. Returns how many fields were converted and sets `stop` to why scanning ended
-// early (the end of the file or a misfit); a field that was not converted is zero or kMissingWord.
-int scan_record(Source& in, Student& r, Scan& stop, Flaws& flaws) {
+// early (the end of the file or a misfit); a field that was not converted is zero or kMissingWord. A word
+// cut or a zero byte replaced is told in `load`.
+int scan_record(Source& in, Student& r, Scan& stop, Load& load) {
   int converted = 0;
   stop = Scan::ok;
   for (const Field& field : kFields) {
@@ -71,8 +68,8 @@ int scan_record(Source& in, Student& r, Scan& stop, Flaws& flaws) {
       Altered altered;
       stop = field.is_number() ? scan_int(in, field.number(r))
                                : scan_word(in, field.text(r), field.room, &altered);
-      flaws.word_cut |= altered.cut;
-      flaws.zero_byte |= altered.zero;
+      load.cut_words |= altered.cut;
+      load.zero_bytes |= altered.zero;
       if (stop == Scan::ok) {
         ++converted;
         continue;
@@ -105,7 +102,6 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
   Source in;
   in.pos = text.data();
   in.end = text.data() + text.size();
-  Flaws flaws;
   for (;;) {
     if (load.count == capacity) {
       if (skip_space(in)) load.status = Load::too_many;
@@ -113,15 +109,13 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
     }
     Scan stop;
     Student record;
-    int converted_fields = scan_record(in, record, stop, flaws);
+    int converted_fields = scan_record(in, record, stop, load);
     if (converted_fields > 0) slots[load.count++] = record;  // a slot that gets no record keeps what it holds
     if (stop == Scan::ok) continue;
     if (stop == Scan::no_match) load.status = Load::misfit;
     if (stop == Scan::end && converted_fields > 0) load.status = Load::cut_short;
     break;
   }
-  load.zero_bytes |= flaws.zero_byte;
-  load.cut_words = flaws.word_cut;
   if (load.status == Load::whole && load.stray_bytes) load.status = Load::not_characters;
   if (load.status == Load::whole && load.zero_bytes) load.status = Load::zero_byte;
   if (load.status == Load::whole && load.cut_words) load.status = Load::word_cut;
@@ -235,17 +229,15 @@ Reload reload_table() {
   }
   if (error) {
     reload.outcome = Reload::unusable;
-    bool not_regular = error == kNotRegularFile || error == ELOOP;
-    reload.load = not_regular ? Load{Load::not_regular} : Load{Load::unreadable, 0, error};
     return reload;
   }
   // The program's own bytes are never read again: a guess of their encoding could change them.
   if (bytes == on_disk) return reload;
   reload.outcome = Reload::changed;
-  reload.load = parse(bytes, s, STORE_CAPACITY);
-  N = reload.load.count;
+  Load load = parse(bytes, s, STORE_CAPACITY);
+  N = load.count;
   on_disk.swap(bytes);
-  backup_due = reload.load.status != Load::whole || reload.load.utf8;
+  backup_due = load.status != Load::whole || load.utf8;
   reload.backup_due = backup_due;
   return reload;
 }

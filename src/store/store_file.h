@@ -62,9 +62,8 @@ struct Reload {
     same,      // the file is what the program last saved or loaded
     changed,   // another program changed it: the table is now what it holds
     removed,   // another program removed it: the table stays, and the next save writes the file again
-    unusable,  // it cannot be read now (`load` says why): the table stays
+    unusable,  // it cannot be read now: the table stays
   } outcome = same;
-  Load load;
   bool backup_due = false;
   bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
   bool link_in_place = false;    // ... and is itself a link in the file's place, which no save replaces
