@@ -4,14 +4,17 @@
 
 #include "store/file_system.h"
 
+int status_of(const Place& place, FileStatus& status) {
+  return place.error ? place.error : file_system().status_in(place.folder, place.name, status);
+}
+
 namespace {
 
 constexpr int kMostLinks = 40;  // as many as the system follows in one name
 
 // What a save of a place replaces, and what it keeps of the old file.
 int find_target(const Place& place, FileStatus& status) {
-  if (place.error) return place.error;
-  if (int error = file_system().status_in(place.folder, place.name, status)) return error;
+  if (int error = status_of(place, status)) return error;
   switch (status.kind) {
     case FileStatus::missing: return 0;
     case FileStatus::regular: return file_system().may_write_in(place.folder, place.name);

@@ -29,6 +29,9 @@ struct Place {
   std::string path;  // where the name that was settled led, as the user may find it ("data/real.txt")
 };
 
+// The status of the place's own name, no link followed; the place's error when its folder is not held.
+int status_of(const Place& place, FileStatus& status);
+
 // Where `name` leads once its symbolic links are followed, and the status of what is there (itself a link
 // when one cannot be read, or too many follow each other). Returns 0 or the error of a status.
 int follow_links(const std::string& name, std::string& target, FileStatus& status);

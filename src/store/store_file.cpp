@@ -42,8 +42,7 @@ int read_store(std::string& bytes) {
 int check_names() {
   const Place& place = store();
   FileStatus status;
-  if (int error = place.error ? place.error : file_system().status_in(place.folder, place.name, status))
-    return error;
+  if (int error = status_of(place, status)) return error;
   if (status.kind != FileStatus::regular || status.links <= 1) return 0;
   int own = 0;
   if (int error = own_backups(place, status, own)) return error;
@@ -158,15 +157,14 @@ const std::string& file_text(int count) {
 // The bits that no copy of the register may go beyond: those of the store file, when there is one.
 uint32_t store_mode() {
   FileStatus status;
-  bool found = !store().error && file_system().status_in(store().folder, store().name, status) == 0;
+  bool found = status_of(store(), status) == 0;
   return found && status.kind == FileStatus::regular ? status.mode : 07777;
 }
 
 bool same_file(const Place& a, const Place& b) {
   if (a.path == b.path) return true;
   FileStatus first, second;
-  return !a.error && !b.error && file_system().status_in(a.folder, a.name, first) == 0 &&
-         file_system().status_in(b.folder, b.name, second) == 0 && first.kind != FileStatus::missing &&
+  return status_of(a, first) == 0 && status_of(b, second) == 0 && first.kind != FileStatus::missing &&
          first.device == second.device && first.inode == second.inode;
 }
 
@@ -175,8 +173,7 @@ bool same_file(const Place& a, const Place& b) {
 // moved.
 bool name_leads_elsewhere(bool& in_place) {
   FileStatus now, held;
-  if (store().error || file_system().status(kStoreFile, now, true) != 0 ||
-      file_system().status_in(store().folder, store().name, held) != 0)
+  if (store().error || file_system().status(kStoreFile, now, true) != 0 || status_of(store(), held) != 0)
     return false;
   if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
