@@ -8,6 +8,7 @@
 #include "app/export_csv.h"
 #include "app/export_xlsx.h"
 #include "app/import_csv.h"
+#include "app/start.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "text/controls.h"
@@ -31,6 +32,8 @@ constexpr const char* kUsage[] = {
     "\n",
     "  --help              显示本说明后退出\n",
     "  --version           显示版本后退出\n",
+    "  --unlock            删除另一台计算机上的程序留下的锁文件 .xsxxk.txt.lock，再启动菜单：\n",
+    "                      先确认那个程序已经退出（本机上仍在运行的程序的锁不会被删除）\n",
     "  --export csv        把 xsxxk.txt 中的登记表以 CSV（UTF-8）写到标准输出\n",
     kBomLine,
     "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
@@ -199,6 +202,10 @@ int run_command_line(int count, char** arguments) {
   if (is(first, "--help") || is(first, "--version")) {
     if (count > 1) return refuse(kNotTaken, as_typed(arguments[1]).c_str(), first);
     return is(first, "--help") ? show_usage() : show_version();
+  }
+  if (is(first, "--unlock")) {
+    if (count > 1) return refuse(kNotTaken, as_typed(arguments[1]).c_str(), first);
+    return run_locked_session(true);
   }
   if (starts_with_option(first, "--export")) return export_command(count, arguments);
   if (starts_with_option(first, "--import")) return import_command(count, arguments);

@@ -392,8 +392,10 @@ bool to_records(const std::string& gbk, const std::string* fill, const std::stri
 
 bool lock_for_import() {
   Lock lock = lock_store();
-  if (lock.status == Lock::taken) out_error(kRunning);
-  if (lock.status == Lock::impossible) tell_refusal(lock);
+  if (lock.status == Lock::taken)
+    out_error(kRunning);
+  else if (lock.status != Lock::held)
+    tell_refusal(lock);
   return lock.status == Lock::held;
 }
 

@@ -11,8 +11,25 @@ constexpr char kHasOtherNames[] =
     "qingtong：%s 在别处还有名字（硬链接），保存会把这些名字分开，另一个名字下的程序也不会被拦住；"
     "请把它复制成一个单独的文件，用这个文件替换 %s，再重新启动。未作任何改动。\n";
 constexpr char kAlreadyRunning[] = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
+constexpr char kRunningBy[] =
+    "青桐名册登记平台已在此目录中运行（用户 %s，计算机 %s，%s 起），请先退出另一个程序，再重新启动。\n";
+constexpr char kElsewhereBy[] =
+    "qingtong：xsxxk.txt 正由计算机 %s 上的用户 %s 使用（%s 起）。请确认那里的青桐名册登记平台已经退出，"
+    "再用“qingtong --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。未作任何改动。\n";
+constexpr char kElsewhereUnknown[] =
+    "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
+    "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
+    "再用“qingtong --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n";
+constexpr char kReadOnlyMedium[] =
+    "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"
+    "要读出登记表，请用“qingtong --export csv”。\n";
+constexpr char kForeignLinkRefused[] =
+    "qingtong：%s 是别的用户放的符号链接：程序只跟随自己、root 或所在目录的主人放的链接，未作任何改动。"
+    "请删除它，或换成普通文件，再重新启动。\n";
+constexpr char kNoFolder[] =
+    "qingtong：无法打开 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，未作任何改动。\n";
 constexpr char kCannotLock[] =
-    "qingtong：无法锁定 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，未作任何改动。\n";
+    "qingtong：无法使用锁文件 .xsxxk.txt.lock（%s）；为免两个程序同时改写登记表，未作任何改动。\n";
 
 }  // namespace
 
@@ -37,8 +54,25 @@ void tell_refusal(const Load& load) {
 }
 
 void tell_refusal(const Lock& lock) {
-  if (lock.status == Lock::taken)
-    out_error(kAlreadyRunning);
-  else
-    out_errorf(kCannotLock, why_failed(lock.error));
+  // Names from another computer's lock file are shown as data.
+  std::string user = shown_name(lock.holder.user), computer = shown_name(lock.holder.computer),
+              since = shown_name(lock.holder.since);
+  switch (lock.status) {
+    case Lock::taken:
+      if (lock.holder.empty())
+        out_error(kAlreadyRunning);
+      else
+        out_errorf(kRunningBy, user.c_str(), computer.c_str(), since.c_str());
+      break;
+    case Lock::elsewhere:
+      if (lock.holder.empty())
+        out_error(kElsewhereUnknown);
+      else
+        out_errorf(kElsewhereBy, computer.c_str(), user.c_str(), since.c_str());
+      break;
+    case Lock::read_only: out_error(kReadOnlyMedium); break;
+    case Lock::foreign_link: out_errorf(kForeignLinkRefused, lock.name); break;
+    case Lock::no_folder: out_errorf(kNoFolder, why_failed(lock.error)); break;
+    default: out_errorf(kCannotLock, why_failed(lock.error));
+  }
 }

@@ -1,21 +1,14 @@
 #include "app/command_line.h"
-#include "app/load_report.h"
-#include "app/session.h"
+#include "app/start.h"
 #include "console/terminal.h"
 #include "store/single_instance.h"
-#include "store/store_file.h"
 
 namespace {
 
 // The run of the arguments, or of the register; returns the exit code.
 int run(int argc, char** argv) {
   if (argc > 1) return run_command_line(argc - 1, argv + 1);
-  Lock lock = lock_store();
-  if (lock.status != Lock::held) {
-    tell_refusal(lock);
-    return 1;
-  }
-  return run_session();
+  return run_locked_session(false);
 }
 
 }  // namespace
@@ -23,6 +16,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   init_terminal();
   int code = run(argc, terminal_arguments(argc, argv));
+  unlock_store();  // a way-out signal ends the run here too
   end_by_signal_if_asked();
   return code;
 }

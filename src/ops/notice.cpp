@@ -42,6 +42,8 @@ const char* why_failed(int error) {
     case kNotRegularFile: return "同名的不是普通文件";
     case kSameAsStoreFile: return "它与 xsxxk.txt 是同一个文件";
     case kOtherNames: return "它在运行期间有了别的名字（硬链接），保存会把这些名字分开";
+    case kNamesTaken: return "临时文件的名字一再被别的程序抢先占用";
+    case kForeignLink: return "它是别的用户放的符号链接，程序不跟随";
 #ifdef EDQUOT  // a quota, where the system has them
     case EDQUOT:
 #endif

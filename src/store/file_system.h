@@ -72,8 +72,24 @@ class FileSystem {
   virtual int sync_folder_in(Handle folder) = 0;
   // Every name in the folder but . and ..
   virtual int names_in(Handle folder, std::vector<std::string>& names) = 0;
-  // Holds a lock on the folder until the process ends; EWOULDBLOCK when another process holds it.
-  virtual int lock_folder(Handle folder) = 0;
+  // The lock file beside the register, which other programs may read, and remove, while it is held:
+  // created exclusively (EEXIST when anything has the name) readable and writable by its owner alone, or
+  // an existing one opened for reading and, where the program may, writing; a link is never followed.
+  virtual int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
+  virtual int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
+  // Holds the system's lock on the open file until it is closed: a write lock on all of it on POSIX (an
+  // open file description's, which every lock of the byte-range kind meets), LockFileEx on its first
+  // byte on Windows; EWOULDBLOCK when another program holds one.
+  virtual int lock_file(Handle file) = 0;
+  // True when the folder is on a network file system (or one through FUSE, which may be one), where a
+  // system lock taken here does not reach the other computers and what they write may be seen late.
+  virtual int is_network_folder(Handle folder, bool& network) = 0;
+  // True when the folder's medium cannot be written at all (a CD, a write-protected stick).
+  virtual int is_read_only_medium(Handle folder, bool& read_only) = 0;
+  // `size` bytes that nobody can guess, from the system's random source.
+  virtual int random_bytes(void* buffer, size_t size) = 0;
+  // The user as whom the program runs (POSIX; 0 on Windows, which follows no links).
+  virtual uint32_t user_id() = 0;
   // A number of this process, which no other process running now has.
   virtual uint32_t process_id() = 0;
 };
@@ -130,7 +146,21 @@ class ForwardingFileSystem : public FileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     return real().names_in(folder, names);
   }
-  int lock_folder(Handle folder) override { return real().lock_folder(folder); }
+  int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    return real().create_lock_in(folder, name, file, st);
+  }
+  int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    return real().open_lock_in(folder, name, file, st);
+  }
+  int lock_file(Handle file) override { return real().lock_file(file); }
+  int is_network_folder(Handle folder, bool& network) override {
+    return real().is_network_folder(folder, network);
+  }
+  int is_read_only_medium(Handle folder, bool& read_only) override {
+    return real().is_read_only_medium(folder, read_only);
+  }
+  int random_bytes(void* buffer, size_t size) override { return real().random_bytes(buffer, size); }
+  uint32_t user_id() override { return real().user_id(); }
   uint32_t process_id() override { return real().process_id(); }
 
  protected:

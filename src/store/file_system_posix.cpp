@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,12 +202,76 @@ class PosixFileSystem final : public FileSystem {
     return error;
   }
 
-  int lock_folder(Handle folder) override {
-    int locked;
-    while ((locked = flock(fd_of(folder), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    return error_unless(locked == 0);  // the lock lasts as long as the folder is held
+  int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    int fd = openat(fd_of(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    if (int error = status_of_open(fd, st)) return error;
+    file = fd;
+    return 0;
   }
+
+  // A lock file the program may not write is opened to read: a read lock still tells whether another
+  // program holds it.
+  int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(fd_of(folder), name.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES) fd = openat(fd_of(folder), name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return errno;
+    if (int error = status_of_open(fd, st)) return error;
+    file = fd;
+    return 0;
+  }
+
+  // From byte 0 to the end and beyond (l_len 0), so that it meets the Windows program's lock of byte 0.
+  int lock_file(Handle file) override {
+    int mode = fcntl(fd_of(file), F_GETFL);
+    if (mode < 0) return errno;
+    struct flock whole {};
+    whole.l_type = (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int locked;
+    while ((locked = fcntl(fd_of(file), F_OFD_SETLK, &whole)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) return 0;
+    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+  }
+
+  int is_network_folder(Handle folder, bool& network) override {
+    struct statfs info {};
+    if (fstatfs(fd_of(folder), &info) != 0) return errno;
+    switch (static_cast<unsigned long>(info.f_type)) {
+      case 0x65735546:  // FUSE (sshfs and the like)
+      case 0x6969:      // NFS
+      case 0xFF534D42:  // CIFS
+      case 0xFE534D42:  // SMB2
+      case 0x517B:      // SMB
+        network = true;
+        break;
+      default: network = false;
+    }
+    return 0;
+  }
+
+  int is_read_only_medium(Handle folder, bool& read_only) override {
+    struct statvfs info {};
+    if (fstatvfs(fd_of(folder), &info) != 0) return errno;
+    read_only = (info.f_flag & ST_RDONLY) != 0;
+    return 0;
+  }
+
+  int random_bytes(void* buffer, size_t size) override {
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+      ssize_t n = getrandom(bytes, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      bytes += n;
+      size -= size_t(n);
+    }
+    return 0;
+  }
+
+  uint32_t user_id() override { return geteuid(); }
 
   uint32_t process_id() override { return uint32_t(getpid()); }
 };

@@ -22,23 +22,17 @@ int find_target(const Place& place, FileStatus& status) {
   }
 }
 
-// A name beside `name` that no file of the user's has: a part of the program's own, unique to this process
-// and this try. A crash leaves it behind as a dot file that nothing reads as a register.
-std::string temp_name(const std::string& name, unsigned attempt) {
-  return "." + name + "." + std::to_string(file_system().process_id()) + "-" + std::to_string(attempt) +
-         ".tmp";
-}
-
 constexpr unsigned kTempAttempts = 100;
 
-// Creates the temporary file exclusively under a name that was free; a name taken, whatever has it, is
-// left alone and the next one tried.
+// Creates the temporary file exclusively under a fresh name; a name taken, whatever has it, is left alone
+// and another one tried.
 int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file) {
-  static unsigned attempts = 0;  // never the same name twice in one process
   int error = EEXIST;
-  for (unsigned tries = 0; tries < kTempAttempts && error == EEXIST; ++tries)
-    error = file_system().create_in(place.folder, temp = temp_name(place.name, ++attempts), file);
-  return error;
+  for (unsigned tries = 0; tries < kTempAttempts && error == EEXIST; ++tries) {
+    if (int failed = temporary_name(place.name, temp)) return failed;
+    error = file_system().create_in(place.folder, temp, file);
+  }
+  return error == EEXIST ? kNamesTaken : error;
 }
 
 // Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
@@ -52,8 +46,10 @@ int write_temp(const Place& place, std::string& temp, const FileStatus& old, con
     return error;
   }
   bool exists = old.kind == FileStatus::regular;
-  if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
-  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode;
+  const FoundBits& found = found_bits();
+  if (found.known || exists)  // kept where allowed
+    fs.set_owner(file, found.known ? found.owner : old.owner, found.known ? found.group : old.group);
+  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode & found.mode;
   int error = fs.set_mode(file, mode);
   if (!error) error = fs.write(file, data, size);
   if (!error) error = fs.sync(file);
@@ -79,7 +75,38 @@ std::string folder_part(const std::string& path) {
   return path.substr(0, path.find_last_of(kPathSeparators) + 1);
 }
 
+// A link that another user planted is not followed, lest it aim the program's writes at a file of the
+// user's elsewhere: only one of the user's own, root's, or the owner's of the folder that holds it (the
+// rule of the kernel's protected_symlinks in sticky folders, which not every system applies).
+bool trusted_link(const std::string& link, const FileStatus& status) {
+  uint32_t user = file_system().user_id();
+  if (status.owner == user || status.owner == 0) return true;
+  std::string folder = folder_part(link);
+  FileStatus holder;
+  return file_system().status(folder.empty() ? "." : folder, holder, true) == 0 &&
+         holder.owner == status.owner;
+}
+
+FoundBits bits_found;
+
 }  // namespace
+
+void keep_found_bits(const FoundBits& bits) { bits_found = bits; }
+
+const FoundBits& found_bits() { return bits_found; }
+
+int temporary_name(const std::string& name, std::string& temp) {
+  unsigned char random[8];
+  if (int error = file_system().random_bytes(random, sizeof random)) return error;
+  static constexpr char kHex[] = "0123456789abcdef";
+  temp = "." + name + ".";
+  for (unsigned char byte : random) {
+    temp += kHex[byte >> 4];
+    temp += kHex[byte & 15];
+  }
+  temp += ".tmp";
+  return 0;
+}
 
 int follow_links(const std::string& name, std::string& target, FileStatus& status) {
   target = name;
@@ -87,9 +114,9 @@ int follow_links(const std::string& name, std::string& target, FileStatus& statu
     if (int error = file_system().status(target, status, false)) return error;
     std::string next;
     // Only a link is read: a plain file's status is all that is needed of it.
-    if (status.kind != FileStatus::symbolic_link || file_system().read_link(target, next) != 0 ||
-        next.empty())
-      return 0;
+    if (status.kind != FileStatus::symbolic_link) return 0;
+    if (!trusted_link(target, status)) return kForeignLink;
+    if (file_system().read_link(target, next) != 0 || next.empty()) return 0;
     if (next[0] != '/') next.insert(0, folder_part(target));  // relative to the link's folder
     target = std::move(next);
   }

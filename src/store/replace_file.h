@@ -14,6 +14,8 @@
 constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket, a folder or a link
 constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
 constexpr int kOtherNames = -3;       // the file has names in other places, which a save would split off
+constexpr int kNamesTaken = -11;      // every fresh temporary name tried was taken: another hand makes them
+constexpr int kForeignLink = -12;     // a link of another user's, which the program does not follow
 
 struct Replaced {
   int error = 0;         // the step that failed before the file was replaced; the old file is untouched
@@ -36,6 +38,10 @@ int status_of(const Place& place, FileStatus& status);
 // when one cannot be read, or too many follow each other). Returns 0 or the error of a status.
 int follow_links(const std::string& name, std::string& target, FileStatus& status);
 
+// A fresh name for a temporary file beside `name`: a part of 64 random bits that nobody can guess, so that
+// no other hand makes it ahead. A crash leaves it behind as a dot file that nothing reads as a register.
+int temporary_name(const std::string& name, std::string& temp);
+
 // The place that `name` leads to now, its links followed, with its folder opened and held.
 Place settle(const std::string& name);
 // Lets go of the place's folder.
@@ -44,6 +50,16 @@ void release(Place& place);
 // Reads the regular file at `place` whole into `content`: ENOENT when there is none, kNotRegularFile when
 // it is no regular file, ELOOP when it is a link.
 int read_whole(const Place& place, std::string& content);
+
+// The owner, group and bits within which every file that the program writes stays: those of the store file
+// as the start found it, whatever stands at a name by the time of a write (another user of a shared folder
+// may have put a file of wider bits, or of his own, in its place). Unknown: the new file's own.
+struct FoundBits {
+  bool known = false;
+  uint32_t mode = 07777, owner = 0, group = 0;
+};
+void keep_found_bits(const FoundBits& bits);
+const FoundBits& found_bits();
 
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`), owner and group where the system allows it, and is replaced only when the program

@@ -1,17 +1,247 @@
 #include "store/single_instance.h"
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "store/file_system.h"
 #include "store/replace_file.h"
 #include "store/store_file.h"
 
-Lock lock_store() {
+namespace {
+
+constexpr char kHead[] = "qingtong lock\n";
+constexpr size_t kMostContent = 4096;  // far above what a holder's lines take
+constexpr int kTries = 5;              // each lost only to another program's start in the same moment
+
+// The lock file this process holds, and its content.
+struct OwnLock {
+  bool held = false;
+  FileSystem::Handle folder = 0, file = 0;
+  std::string content;
+} own;
+
+std::string content_of(const Holder& holder) {
+  return std::string(kHead) + "user " + holder.user + "\ncomputer " + holder.computer + "\nprocess " +
+         holder.process + "\nsince " + holder.since + "\n";
+}
+
+// The holder that `content` names; empty when it names none (an empty file, a file half written).
+Holder holder_in(std::string_view content) {
+  Holder holder;
+  if (!content.starts_with(kHead)) return holder;
+  content.remove_prefix(sizeof kHead - 1);
+  while (!content.empty()) {
+    size_t end = content.find('\n');
+    if (end == std::string_view::npos) return {};  // cut short
+    std::string_view line = content.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    content.remove_prefix(end + 1);
+    size_t space = line.find(' ');
+    std::string_view key = line.substr(0, space);
+    std::string value(space == std::string_view::npos ? "" : line.substr(space + 1));
+    if (key == "user") holder.user = value;
+    if (key == "computer") holder.computer = value;
+    if (key == "process") holder.process = value;
+    if (key == "since") holder.since = value;
+  }
+  return holder;
+}
+
+bool same_computer(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int read_content(FileSystem::Handle file, std::string& content) {
+  content.clear();
+  char chunk[1024];
+  size_t got = 0;
+  int error;
+  while (!(error = file_system().read(file, chunk, sizeof chunk, got)) && got > 0 &&
+         content.size() < kMostContent)
+    content.append(chunk, got);
+  return error;
+}
+
+// The content that stands at the lock file's name now; an error when nothing can be read there.
+int content_at_name(FileSystem::Handle folder, std::string& content) {
+  FileSystem::Handle file;
+  FileStatus status;
+  if (int error = file_system().open_lock_in(folder, kLockFile, file, status)) return error;
+  int error = status.kind == FileStatus::regular ? read_content(file, content) : kNotRegularFile;
+  file_system().close(file);
+  return error;
+}
+
+// The system's lock, where the file system has one: a network file system may have none.
+int system_lock(FileSystem::Handle file) {
+  int error = file_system().lock_file(file);
+  return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ? 0 : error;
+}
+
+bool links_refused(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK || error == EXDEV ||
+         error == EINVAL;
+}
+
+// Writes this program's lock file under a temporary name, then gives it the lock's name without replacing
+// anything; where links are refused, creates the lock's name exclusively and writes it there, synced.
+// EEXIST when another lock file has the name.
+int create_own(FileSystem::Handle folder, uint32_t mode) {
+  FileSystem& fs = file_system();
+  std::string temp;
+  FileSystem::Handle file;
+  FileStatus status;
+  int error = EEXIST;
+  for (int tries = 0; tries < 100 && error == EEXIST; ++tries)
+    if (!(error = temporary_name(kLockFile, temp))) error = fs.create_lock_in(folder, temp, file, status);
+  if (error) return error == EEXIST ? kNamesTaken : error;
+  fs.set_mode(file, mode);  // within the store file's bits where the system keeps any
+  if (!(error = fs.write(file, own.content.data(), own.content.size()))) error = system_lock(file);
+  if (!error) error = fs.link_in(folder, temp, kLockFile);
+  fs.remove_in(folder, temp);
+  if (error && links_refused(error)) {
+    fs.close(file);
+    if ((error = fs.create_lock_in(folder, kLockFile, file, status))) return error;
+    fs.set_mode(file, mode);
+    if (!(error = system_lock(file)) && !(error = fs.write(file, own.content.data(), own.content.size())))
+      error = fs.sync(file);
+    if (error) fs.remove_in(folder, kLockFile);
+  }
+  if (error) {
+    fs.close(file);
+    return error;
+  }
+  // Another start in the same moment may have taken over a name that it found empty.
+  std::string there;
+  if (content_at_name(folder, there) == 0 && there != own.content) {
+    fs.close(file);
+    return EEXIST;
+  }
+  own.held = true;
+  own.folder = folder;
+  own.file = file;
+  return 0;
+}
+
+enum class Verdict { stale, taken, elsewhere };
+
+// What the lock file `content` (which no system lock of this computer holds, unless `locked_here`) says.
+Verdict judge(const Holder& holder, bool locked_here, bool network, bool unlock) {
+  if (locked_here) return Verdict::taken;
+  if (holder.empty()) return network && !unlock ? Verdict::elsewhere : Verdict::stale;
+  if (!same_computer(holder.computer, this_program().computer))
+    return unlock ? Verdict::stale : Verdict::elsewhere;
+  switch (still_running(holder)) {
+    case Running::yes: return Verdict::taken;
+    case Running::no: return Verdict::stale;
+    default: return network && !unlock ? Verdict::elsewhere : Verdict::stale;
+  }
+}
+
+// One try at the lock: 0 when held (or when this program may not write the folder, where it can harm
+// nothing), EEXIST to try again, else the error; a refusal is told in `lock`.
+int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock, Lock& lock) {
+  FileSystem& fs = file_system();
+  int error = create_own(folder, mode);
+  bool unwritable = error == EACCES || error == EPERM;
+  if (error != EEXIST && !unwritable) return error;
+  FileSystem::Handle file;
+  FileStatus status;
+  if ((error = fs.open_lock_in(folder, kLockFile, file, status))) {
+    if (error == ENOENT || unwritable) return unwritable ? 0 : EEXIST;
+    if (error == EBUSY) {  // open without sharing, by a program that runs
+      lock.status = Lock::taken;
+      return 0;
+    }
+    if (error != EACCES) return error;
+    // Another user's lock file, which this user may not read.
+    if (unlock) return (error = fs.remove_in(folder, kLockFile)) == 0 || error == ENOENT ? EEXIST : error;
+    lock.status = Lock::elsewhere;
+    return 0;
+  }
+  if (status.kind != FileStatus::regular) {
+    fs.close(file);
+    return status.kind == FileStatus::directory ? EISDIR : kNotRegularFile;
+  }
+  // Under the system's lock the content is read again, then judged.
+  int locked = system_lock(file);
+  std::string content;
+  int unread = read_content(file, content);
+  fs.close(file);
+  lock.holder = holder_in(content);
+  Verdict verdict = judge(lock.holder, locked == EWOULDBLOCK, network, unlock);
+  if (locked && locked != EWOULDBLOCK) verdict = Verdict::taken;  // it cannot be told: it may be held
+  if (unread && verdict == Verdict::stale) verdict = network && !unlock ? Verdict::elsewhere : Verdict::taken;
+  if (verdict == Verdict::stale) {
+    if (unwritable) return 0;
+    std::string there;
+    if (content_at_name(folder, there) != 0 || there != content) return EEXIST;  // taken over meanwhile
+    return (error = fs.remove_in(folder, kLockFile)) == 0 || error == ENOENT ? EEXIST : error;
+  }
+  lock.status = verdict == Verdict::taken ? Lock::taken : Lock::elsewhere;
+  return 0;
+}
+
+}  // namespace
+
+Lock lock_store(bool unlock) {
+  unlock_store();  // a lock had before, of a register settled before
   settle_store_files();
+  Lock lock;
+  for (const Place* place : {&held_store_place(), &held_snapshot_place()})
+    if (place->error == kForeignLink) {
+      lock.status = Lock::foreign_link;
+      lock.name = place == &held_store_place() ? kStoreFile : kSnapshotFile;
+      return lock;
+    }
   int error = 0;
+  FileSystem& fs = file_system();
   FileSystem::Handle folder = store_folder(error);
-  if (!error) error = file_system().lock_folder(folder);
-  if (error == 0) return {};
-  if (error == EWOULDBLOCK) return {Lock::taken};
-  return {Lock::impossible, error};
+  if (error) {
+    lock.status = Lock::no_folder;
+    lock.error = error;
+    return lock;
+  }
+  bool read_only = false, network = false;
+  if (!error) error = fs.is_read_only_medium(folder, read_only);
+  if (!error && read_only) error = EROFS;
+  if (!error) error = fs.is_network_folder(folder, network);
+  // What the start finds is what every later copy keeps within; the lock file too, none for others.
+  FileStatus store;
+  FoundBits found{false, fs.new_file_mode()};
+  if (!error && status_of(held_store_place(), store) == 0 && store.kind == FileStatus::regular)
+    found = {true, store.mode, store.owner, store.group};
+  keep_found_bits(found);
+  own.content = content_of(this_program());
+  for (int tries = 0; !error && tries < kTries; ++tries) {
+    int tried = try_lock(folder, (found.mode & 0660) | 0600, network, unlock, lock);
+    if (tried == 0) return lock;
+    // Where not even the few bytes of a holder fit (a full disk), an empty lock file still holds.
+    bool full = tried == ENOSPC || tried == EFBIG || tried == EDQUOT;
+    if (full && !own.content.empty())
+      own.content.clear();
+    else if (tried != EEXIST)
+      error = tried;
+  }
+  if (!error) error = EEXIST;  // taken over by others time after time
+  lock.status = error == EROFS ? Lock::read_only : Lock::impossible;
+  lock.error = error;
+  return lock;
+}
+
+void unlock_store() {
+  if (!own.held) return;
+  std::string there;
+  if (content_at_name(own.folder, there) == 0 && there == own.content)
+    file_system().remove_in(own.folder, kLockFile);
+  file_system().close(own.file);
+  own.held = false;
 }

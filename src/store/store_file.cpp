@@ -199,6 +199,13 @@ void settle_store_files() {
 
 const std::string& store_path() { return store().path; }
 
+const Place& held_store_place() { return store(); }
+
+const Place& held_snapshot_place() {
+  store();  // settles the snapshot's place too
+  return snapshot_place;
+}
+
 FileSystem::Handle store_folder(int& error) {
   error = store().error;
   return store().folder;

@@ -47,6 +47,11 @@ const std::string& store_path();
 // The folder that holds the store file, held; `error` when it could not be opened.
 FileSystem::Handle store_folder(int& error);
 
+// Where the store file and the snapshot were settled (the place's error kForeignLink: the name is a link
+// of another user's).
+const Place& held_store_place();
+const Place& held_snapshot_place();
+
 // Loads the store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
 Load load_records(Student* slots, int capacity);
 

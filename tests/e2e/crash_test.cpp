@@ -25,7 +25,8 @@ bool is_temp_of(const std::string& name, const std::string& file) {
   return name.starts_with("." + file + ".") && name.ends_with(".tmp");
 }
 bool is_temp(const std::string& name) {
-  return is_temp_of(name, "xsxxk.txt") || is_temp_of(name, "newstudk.txt");
+  return is_temp_of(name, "xsxxk.txt") || is_temp_of(name, "newstudk.txt") ||
+         is_temp_of(name, ".xsxxk.txt.lock");
 }
 
 // The typed lines of a run and the tables the store file goes through: each operation saves once, so
@@ -94,7 +95,8 @@ TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
 
   TempDir dir;
   dir.write("xsxxk.txt", store_text(table));
-  const std::set<std::string> may_stay = {"xsxxk.txt", "newstudk.txt"};
+  // A killed run leaves its lock file, which the next start takes over.
+  const std::set<std::string> may_stay = {"xsxxk.txt", "newstudk.txt", ".xsxxk.txt.lock"};
   int temps_left = 0;
   std::set<std::string> tables_seen, seen_temps;
   std::uniform_int_distribution<long> moment(0, run_time.count());
@@ -139,6 +141,7 @@ TEST(Crash, AKillAtAnyMomentLeavesOneWholeTableAndALaterRunWorks) {
   EXPECT_EQ(dir.read(".xsxxk.txt.tmp"), "a file of the user's");
   std::set<std::string> expected(left.begin(), left.end());
   expected.insert({".xsxxk.txt.tmp", "newstudk.txt"});
+  expected.erase(".xsxxk.txt.lock");  // the run that ended removed it
   std::vector<std::string> names = dir.names();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 }

@@ -191,7 +191,7 @@ TEST(FileShapes, EachFlawOfTheStoreFileIsTold) {
 
 namespace {
 
-// A folder that the user may enter and write but not read cannot be locked: the program does not run
+// A folder that the user may enter and write but not read cannot be held: the program does not run
 // unguarded.
 TEST(FileShapes, AFolderThatCannotBeLockedRefusesTheStart) {
   if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
@@ -203,7 +203,7 @@ TEST(FileShapes, AFolderThatCannotBeLockedRefusesTheStart) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "qingtong：无法锁定 xsxxk.txt "
+            "qingtong：无法打开 xsxxk.txt "
             "所在的目录（没有访问权限）；为免两个程序同时改写登记表，未作任何改动。\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"xsxxk.txt"});
 }

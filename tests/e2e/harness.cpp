@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -229,8 +230,7 @@ std::vector<std::string> TempDir::names() const {
   if (DIR* dir = opendir(path_.c_str())) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      bool windows_lock = testing_windows_program() && name == kWindowsLockFile;
-      if (name != "." && name != ".." && !windows_lock) result.push_back(name);
+      if (name != "." && name != "..") result.push_back(name);
     }
     closedir(dir);
   }
@@ -564,4 +564,20 @@ void limit_file_size(size_t bytes) {
   rlimit limit{bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+bool refused_by_running(const std::string& err, const std::string& user) {
+  const std::string head = "青桐名册登记平台已在此目录中运行（用户 " + user + "，计算机 ";
+  const std::string tail = " 起），请先退出另一个程序，再重新启动。\n";
+  if (!err.starts_with(head) || !err.ends_with(tail)) return false;
+  std::string rest = err.substr(head.size(), err.size() - head.size() - tail.size());
+  char host[256] = "";
+  gethostname(host, sizeof host);
+  size_t comma = rest.find("，");
+  if (comma == std::string::npos ||
+      !std::equal(rest.begin(), rest.begin() + long(comma), host, host + std::strlen(host),
+                  [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+    return false;
+  std::string since = rest.substr(comma + std::string("，").size());
+  return since.size() == 16 && since[4] == '-' && since[13] == ':';  // 2026-12-25 08:30
 }

@@ -19,8 +19,8 @@ std::string utf8(std::string_view gbk);
 // the export's data is left as it is.
 bool testing_windows_program();
 
-// The hidden file beside the store file that the Windows program opens as its lock.
-constexpr char kWindowsLockFile[] = ".xsxxk.txt.lock";
+// The hidden file beside the store file that names the program holding the register's lock.
+constexpr char kLockFile[] = ".xsxxk.txt.lock";
 
 // A text file's content with its CR LF line ends as LF; a file that mixes the two fails the test.
 std::string as_lf_file(const std::string& text, std::string_view name);
@@ -38,7 +38,7 @@ class TempDir {
   // Fails the test when the file is missing. For the Windows program, CR LF line ends read as LF.
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
-  // Every entry but . and .. and the Windows program's lock file (which stays behind by design), sorted.
+  // Every entry but . and .., sorted.
   std::vector<std::string> names() const;
 
  private:
@@ -157,3 +157,7 @@ void limit_file_size(size_t bytes);
 void become_nobody();
 // False where the tests cannot run the program as another user (say so and skip).
 bool can_become_nobody();
+
+// Whether `err` is the refusal of a start while a program of this computer that `user` runs holds the
+// register's lock: it names the user, this computer (in any letter case) and a time of start.
+bool refused_by_running(const std::string& err, const std::string& user);

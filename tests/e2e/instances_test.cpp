@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
-
 const std::string kUnsorted = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}) +
                               record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kSorted = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
@@ -30,7 +28,8 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     const char* how;
     bool killed;
     std::vector<std::string> left;  // the folder once the first has ended
-  } endings[] = {{"through the menu", false, {"newstudk.txt", "xsxxk.txt"}}, {"killed", true, {"xsxxk.txt"}}};
+  } endings[] = {{"through the menu", false, {"newstudk.txt", "xsxxk.txt"}},
+                 {"killed", true, {kLockFile, "xsxxk.txt"}}};  // stale: the next start takes it over
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.how);
     TempDir dir;
@@ -42,14 +41,14 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     Result second = run_piped(dir, "7\n0\n");  // it would sort and save, and write the snapshot
     EXPECT_NE(second.exit_code, 0);
     EXPECT_EQ(second.out, "");
-    EXPECT_EQ(second.err, kRefused);
+    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
     struct stat after = status_of(dir, "xsxxk.txt");
     EXPECT_EQ(after.st_ino, before.st_ino) << "the store file was replaced";
     EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
                 after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
         << "the store file was written";
     EXPECT_EQ(dir.read("xsxxk.txt"), kUnsorted);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{kLockFile, "xsxxk.txt"}));
 
     if (ending.killed) {
       kill(first.pid(), SIGKILL);
@@ -63,7 +62,9 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
 
     Result next = run_piped(dir, "7\n0\n");
     EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(next.err, "");
     EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kSorted));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
   }
 }
 

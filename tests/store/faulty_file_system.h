@@ -94,8 +94,8 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     return fails(list_step) ? error_ : ForwardingFileSystem::names_in(folder, names);
   }
-  int lock_folder(Handle folder) override {
-    return fails(lock_step) ? error_ : ForwardingFileSystem::lock_folder(folder);
+  int lock_file(Handle file) override {
+    return fails(lock_step) ? error_ : ForwardingFileSystem::lock_file(file);
   }
 
  private:

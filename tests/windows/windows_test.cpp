@@ -439,8 +439,7 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.err, kRefused);
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt"}));
-    EXPECT_TRUE(dir.exists(kWindowsLockFile));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{kLockFile, "xsxxk.txt"}));
     if (killed) {
       kill(first.pid(), SIGKILL);
     } else {

@@ -1,0 +1,77 @@
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "store/lock_holder.h"
+
+namespace {
+
+// The first line of a small file of the system's; "" when it cannot be read.
+std::string first_line(const char* path) {
+  std::string line;
+  if (FILE* file = std::fopen(path, "re")) {
+    char buffer[512];
+    if (std::fgets(buffer, sizeof buffer, file)) line.assign(buffer, strcspn(buffer, "\n"));
+    std::fclose(file);
+  }
+  return line;
+}
+
+// A process's start in clock ticks after the boot: field 22 of /proc/PID/stat, counted after the name's
+// closing parenthesis (a name may hold spaces and parentheses). "" when there is no such process, or it
+// has ended and waits to be reaped.
+std::string start_of(const std::string& pid) {
+  std::string stat = first_line(("/proc/" + pid + "/stat").c_str());
+  size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z') return "";
+  size_t at = end + 2;  // field 3, the state
+  for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+  if (at == 0 || at >= stat.size()) return "";
+  return stat.substr(at, stat.find(' ', at) - at);
+}
+
+const std::string& boot_id() {
+  static const std::string id = first_line("/proc/sys/kernel/random/boot_id");
+  return id;
+}
+
+std::string user_name() {
+  char buffer[1024];
+  passwd entry{}, *found = nullptr;
+  uid_t uid = geteuid();
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+}  // namespace
+
+const Holder& this_program() {
+  static const Holder me = [] {
+    Holder holder;
+    holder.user = user_name();
+    utsname names{};
+    holder.computer = uname(&names) == 0 ? names.nodename : "localhost";
+    std::string pid = std::to_string(getpid());
+    holder.process = "linux " + pid + " " + start_of(pid) + " " + boot_id();
+    char since[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    holder.since.assign(since, std::strftime(since, sizeof since, "%Y-%m-%d %H:%M", &local));
+    return holder;
+  }();
+  return me;
+}
+
+Running still_running(const Holder& holder) {
+  char pid[16], start[32], boot[64];
+  if (std::sscanf(holder.process.c_str(), "linux %15s %31s %63s", pid, start, boot) != 3)
+    return Running::unknown;
+  if (boot != boot_id()) return Running::no;  // started before this computer's last boot
+  return start_of(pid) == start ? Running::yes : Running::no;
+}

@@ -1,0 +1,58 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "store/lock_holder.h"
+#include "text/codec.h"
+
+namespace {
+
+std::string gbk_of(const wchar_t* wide, DWORD length) {
+  std::string gbk;
+  utf16_to_gbk(std::wstring_view(wide, length), gbk);
+  return gbk;
+}
+
+// A process's creation time, as a number; 0 when it cannot be told.
+unsigned long long created(HANDLE process) {
+  FILETIME creation, exit, kernel, user;
+  if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) return 0;
+  return (static_cast<unsigned long long>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+}  // namespace
+
+const Holder& this_program() {
+  static const Holder me = [] {
+    Holder holder;
+    wchar_t name[256];
+    DWORD length = 256;
+    if (GetUserNameW(name, &length) && length > 0) holder.user = gbk_of(name, length - 1);
+    length = 256;
+    if (GetComputerNameExW(ComputerNameDnsHostname, name, &length)) holder.computer = gbk_of(name, length);
+    if (holder.computer.empty()) holder.computer = "localhost";
+    holder.process = "windows " + std::to_string(GetCurrentProcessId()) + " " +
+                     std::to_string(created(GetCurrentProcess()));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char since[32];
+    int n = std::snprintf(since, sizeof since, "%04u-%02u-%02u %02u:%02u", now.wYear, now.wMonth, now.wDay,
+                          now.wHour, now.wMinute);
+    holder.since.assign(since, n > 0 ? size_t(n) : 0);
+    return holder;
+  }();
+  return me;
+}
+
+Running still_running(const Holder& holder) {
+  unsigned long pid = 0;
+  unsigned long long start = 0;
+  if (std::sscanf(holder.process.c_str(), "windows %lu %llu", &pid, &start) != 2) return Running::unknown;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED ? Running::unknown : Running::no;
+  DWORD code = 0;
+  bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && created(process) == start;
+  CloseHandle(process);
+  return running ? Running::yes : Running::no;
+}
