@@ -1,4 +1,6 @@
 #include <windows.h>
+// after windows.h, which it needs
+#include <bcrypt.h>
 
 #include <cerrno>
 #include <string_view>
@@ -77,9 +79,6 @@ int status_of_handle(HANDLE file, FileStatus& st) {
   return 0;
 }
 
-// The lock beside the register: hidden, named after it.
-constexpr wchar_t kLockFile[] = L".xsxxk.txt.lock";
-
 // A folder that the program holds: open without FILE_SHARE_DELETE, so that no one can rename or remove it
 // while it is held, and its full path, which therefore goes on naming it.
 struct HeldFolder {
@@ -113,6 +112,27 @@ int status_of_path(const std::wstring& path, FileStatus& st, bool itself) {
   int error = status_of_handle(file, st);
   CloseHandle(file);
   return error;
+}
+
+// The lock file just opened, or the error of its opening: a program of the old kind, which opened it with
+// no sharing, holds it.
+int opened_lock(HANDLE opened, FileSystem::Handle& file, FileStatus& st) {
+  if (opened == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  if (int error = status_of_handle(opened, st)) {
+    CloseHandle(opened);
+    return error;
+  }
+  file = reinterpret_cast<FileSystem::Handle>(opened);
+  return 0;
+}
+
+// The root of the volume that holds the folder ("C:\\", "\\\\server\\share\\").
+int volume_root(FileSystem::Handle folder, std::wstring& root) {
+  root.assign(MAX_PATH * 4, L'\0');
+  if (!GetVolumePathNameW(folder_path(folder).c_str(), root.data(), DWORD(root.size())))
+    return errno_of(GetLastError());
+  root.resize(root.find(L'\0'));
+  return 0;
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -265,24 +285,60 @@ class WindowsFileSystem final : public FileSystem {
     return error == ERROR_NO_MORE_FILES ? 0 : errno_of(error);
   }
 
-  // The lock is a hidden file in the register's own folder, opened with no sharing and locked: every
-  // program that opens it there is kept out, whichever user it runs as and whichever drive letter, mapped
-  // drive or network path it reaches the folder by. The system drops both with the process; the empty
-  // file that stays behind blocks nothing.
-  int lock_folder(Handle folder) override {
-    HANDLE file = CreateFileW((folder_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      return error == ERROR_SHARING_VIOLATION ? EWOULDBLOCK : errno_of(error);
-    }
-    OVERLAPPED whole{};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
-      return 0;  // kept open: the lock lasts as long as the process
+  // The lock file is hidden, and shared for reading, so that another program can read who holds it.
+  int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    HANDLE created = CreateFileW(path_in(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    return opened_lock(created, file, st);
+  }
+
+  // A stale lock file with the read-only attribute (copied from a CD, marked in Explorer) loses it: the
+  // attribute guards nothing here, and would keep every later start from taking the file over.
+  int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    std::wstring path = path_in(folder, name);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                kFlags, nullptr);
+    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+      opened = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, kFlags, nullptr);
+    return opened_lock(opened, file, st);
+  }
+
+  // The first byte, as the program has always locked it.
+  int lock_file(Handle file) override {
+    OVERLAPPED first{};
+    if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first))
+      return 0;  // it lasts as long as the file is open
     DWORD error = GetLastError();
-    CloseHandle(file);
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errno_of(error);
   }
+
+  int is_network_folder(Handle folder, bool& network) override {
+    std::wstring root;
+    if (int error = volume_root(folder, root)) return error;
+    network = GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+    return 0;
+  }
+
+  int is_read_only_medium(Handle folder, bool& read_only) override {
+    DWORD flags = 0;
+    read_only = GetVolumeInformationByHandleW(held_folders[size_t(folder)].handle, nullptr, 0, nullptr,
+                                              nullptr, &flags, nullptr, 0) &&
+                (flags & FILE_READ_ONLY_VOLUME);
+    return 0;
+  }
+
+  int random_bytes(void* buffer, size_t size) override {
+    NTSTATUS status =
+        BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), ULONG(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    return status >= 0 ? 0 : EIO;
+  }
+
+  uint32_t user_id() override { return 0; }
 
   uint32_t process_id() override { return GetCurrentProcessId(); }
 };

@@ -91,8 +91,9 @@ bool links_refused(int error) {
          error == EINVAL;
 }
 
-// Writes this program's lock file under a temporary name, then gives it the lock's name without replacing
-// anything; where links are refused, creates the lock's name exclusively and writes it there, synced.
+// Writes this program's lock file under a temporary name and locks it, then gives it the lock's name
+// without replacing anything (a rename that does not replace, or a link); where neither is had, creates
+// the lock's name exclusively and writes it there, synced.
 // EEXIST when another lock file has the name.
 int create_own(FileSystem::Handle folder, uint32_t mode) {
   FileSystem& fs = file_system();
@@ -105,19 +106,20 @@ int create_own(FileSystem::Handle folder, uint32_t mode) {
   if (error) return error == EEXIST ? kNamesTaken : error;
   fs.set_mode(file, mode);  // within the store file's bits where the system keeps any
   if (!(error = fs.write(file, own.content.data(), own.content.size()))) error = system_lock(file);
-  if (!error) error = fs.link_in(folder, temp, kLockFile);
-  fs.remove_in(folder, temp);
-  if (error && links_refused(error)) {
+  if (!error) error = fs.rename_in(folder, temp, kLockFile, false);
+  if (error) {
     fs.close(file);
+    fs.remove_in(folder, temp);
+    if (!links_refused(error)) return error;
     if ((error = fs.create_lock_in(folder, kLockFile, file, status))) return error;
     fs.set_mode(file, mode);
     if (!(error = system_lock(file)) && !(error = fs.write(file, own.content.data(), own.content.size())))
       error = fs.sync(file);
-    if (error) fs.remove_in(folder, kLockFile);
-  }
-  if (error) {
-    fs.close(file);
-    return error;
+    if (error) {
+      fs.close(file);
+      fs.remove_in(folder, kLockFile);
+      return error;
+    }
   }
   // Another start in the same moment may have taken over a name that it found empty.
   std::string there;
@@ -225,7 +227,10 @@ Lock lock_store(bool unlock) {
     int tried = try_lock(folder, (found.mode & 0660) | 0600, network, unlock, lock);
     if (tried == 0) return lock;
     // Where not even the few bytes of a holder fit (a full disk), an empty lock file still holds.
-    bool full = tried == ENOSPC || tried == EFBIG || tried == EDQUOT;
+    bool full = tried == ENOSPC || tried == EFBIG;
+#ifdef EDQUOT  // a quota, where the system has them
+    full |= tried == EDQUOT;
+#endif
     if (full && !own.content.empty())
       own.content.clear();
     else if (tried != EEXIST)
