@@ -2,6 +2,8 @@
 
 #include "console/terminal.h"
 #include "ops/notice.h"
+#include "text/codec.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -54,9 +56,14 @@ void tell_refusal(const Load& load) {
 }
 
 void tell_refusal(const Lock& lock) {
-  // Names from another computer's lock file are shown as data.
-  std::string user = shown_name(lock.holder.user), computer = shown_name(lock.holder.computer),
-              since = shown_name(lock.holder.since);
+  // A lock file's names are UTF-8, whichever build wrote them, and shown as data.
+  auto shown = [](const std::string& utf8) {
+    std::string text;
+    utf8_to_gbk(utf8, true, text);
+    return controls_shown(text);
+  };
+  std::string user = shown(lock.holder.user), computer = shown(lock.holder.computer),
+              since = shown(lock.holder.since);
   switch (lock.status) {
     case Lock::taken:
       if (lock.holder.empty())

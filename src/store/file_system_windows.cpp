@@ -324,11 +324,15 @@ class WindowsFileSystem final : public FileSystem {
     return 0;
   }
 
+  // A CD, or a volume that says it is read-only (a write-protected stick's refuses each write instead).
   int is_read_only_medium(Handle folder, bool& read_only) override {
+    std::wstring root;
+    if (int error = volume_root(folder, root)) return error;
     DWORD flags = 0;
-    read_only = GetVolumeInformationByHandleW(held_folders[size_t(folder)].handle, nullptr, 0, nullptr,
-                                              nullptr, &flags, nullptr, 0) &&
-                (flags & FILE_READ_ONLY_VOLUME);
+    read_only = GetDriveTypeW(root.c_str()) == DRIVE_CDROM ||
+                (GetVolumeInformationByHandleW(held_folders[size_t(folder)].handle, nullptr, 0, nullptr,
+                                               nullptr, &flags, nullptr, 0) &&
+                 (flags & FILE_READ_ONLY_VOLUME));
     return 0;
   }
 

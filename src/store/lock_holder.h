@@ -5,7 +5,7 @@
 #include <string>
 
 struct Holder {
-  std::string user, computer;
+  std::string user, computer;  // UTF-8, as the system names them
   // How the holder's kind of system tells the process again, pids being reused: "linux PID START BOOT"
   // (its start in clock ticks after the boot BOOT) or "windows PID CREATED" (its creation time).
   std::string process;

@@ -8,10 +8,12 @@
 
 namespace {
 
-std::string gbk_of(const wchar_t* wide, DWORD length) {
-  std::string gbk;
+// The lock file's text is UTF-8, as the Linux program writes it.
+std::string utf8_of(const wchar_t* wide, DWORD length) {
+  std::string gbk, utf8;
   utf16_to_gbk(std::wstring_view(wide, length), gbk);
-  return gbk;
+  gbk_to_utf8(gbk, utf8);
+  return utf8;
 }
 
 // A process's creation time, as a number; 0 when it cannot be told.
@@ -28,9 +30,9 @@ const Holder& this_program() {
     Holder holder;
     wchar_t name[256];
     DWORD length = 256;
-    if (GetUserNameW(name, &length) && length > 0) holder.user = gbk_of(name, length - 1);
+    if (GetUserNameW(name, &length) && length > 0) holder.user = utf8_of(name, length - 1);
     length = 256;
-    if (GetComputerNameExW(ComputerNameDnsHostname, name, &length)) holder.computer = gbk_of(name, length);
+    if (GetComputerNameExW(ComputerNameDnsHostname, name, &length)) holder.computer = utf8_of(name, length);
     if (holder.computer.empty()) holder.computer = "localhost";
     holder.process = "windows " + std::to_string(GetCurrentProcessId()) + " " +
                      std::to_string(created(GetCurrentProcess()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -580,4 +581,44 @@ bool refused_by_running(const std::string& err, const std::string& user) {
     return false;
   std::string since = rest.substr(comma + std::string("，").size());
   return since.size() == 16 && since[4] == '-' && since[13] == ':';  // 2026-12-25 08:30
+}
+
+TestUser test_user(const char* name) {
+  TestUser user;
+  if (getuid() != 0) return user;
+  auto lookup = [&] {
+    if (passwd* entry = getpwnam(name)) user = {name, entry->pw_uid, entry->pw_gid};
+  };
+  lookup();
+  if (user) return user;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, 1);
+    dup2(nowhere, 2);
+    execl("/usr/sbin/useradd", "useradd", "--no-create-home", "--user-group", "--shell", "/usr/sbin/nologin",
+          name, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  lookup();  // another test may have made it meanwhile
+  return user;
+}
+
+std::function<void()> become(const TestUser& user) {
+  return [user] {
+    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(125);
+  };
+}
+
+bool as_user(const TestUser& user, const std::function<bool()>& act) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    become(user)();
+    _exit(act() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -161,3 +161,17 @@ bool can_become_nobody();
 // Whether `err` is the refusal of a start while a program of this computer that `user` runs holds the
 // register's lock: it names the user, this computer (in any letter case) and a time of start.
 bool refused_by_running(const std::string& err, const std::string& user);
+
+// A user of the machine for the tests that another user's hands take part in, made with useradd the first
+// time (without a home); empty where it cannot be had (not root, no useradd).
+struct TestUser {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  explicit operator bool() const { return uid != 0; }
+};
+TestUser test_user(const char* name);
+// Called in the child (in_child): the program then runs as `user`.
+std::function<void()> become(const TestUser& user);
+// Does `act` as `user`, in a child process that has become the user; false when it failed (exit code).
+bool as_user(const TestUser& user, const std::function<bool()>& act);
