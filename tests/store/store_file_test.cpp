@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,49 @@ TEST_F(StoreFile, AFailedSaveKeepsWhatStandsAndLeavesNoTemporary) {
   ASSERT_EQ(rmdir(kStoreFile), 0);
   ASSERT_TRUE(SAVE(N));
   EXPECT_TRUE(store_in_sync());
+  EXPECT_EQ(read(kStoreFile), kTwo);
+}
+
+// The real calls, but the first `taken` temporary names (all, with -1) are taken by another hand.
+class TakenNames final : public ForwardingFileSystem {
+ public:
+  explicit TakenNames(int taken) : taken_(taken) { before_ = use_file_system(this); }
+  ~TakenNames() override { use_file_system(before_); }
+  TakenNames(const TakenNames&) = delete;
+  TakenNames& operator=(const TakenNames&) = delete;
+  int create_in(Handle folder, const std::string& name, Handle& file) override {
+    tried.push_back(name);
+    if (taken_ < 0 || int(tried.size()) <= taken_) return EEXIST;
+    return ForwardingFileSystem::create_in(folder, name, file);
+  }
+  std::vector<std::string> tried;
+
+ private:
+  int taken_;
+  FileSystem* before_ = nullptr;
+};
+
+// A temporary name has 64 random bits, so that nobody makes it ahead; one that is taken all the same is
+// passed over for a fresh one, and when every one tried is taken the save says so.
+TEST_F(StoreFile, ATakenTemporaryNameIsPassedOverForAFreshOne) {
+  write(kStoreFile, kTwo);
+  READ();
+  {
+    TakenNames names(3);
+    ASSERT_TRUE(SAVE(N));
+    ASSERT_EQ(names.tried.size(), 4u);
+    std::set<std::string> distinct(names.tried.begin(), names.tried.end());
+    EXPECT_EQ(distinct.size(), 4u);
+    for (const std::string& name : names.tried) {
+      ASSERT_TRUE(name.starts_with(".xsxxk.txt.") && name.ends_with(".tmp")) << name;
+      std::string random = name.substr(11, name.size() - 15);
+      EXPECT_EQ(random.size(), 16u) << name;
+      EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    }
+  }
+  TakenNames every(-1);
+  Saved saved = SAVE(N);
+  EXPECT_EQ(saved.error, kNamesTaken);
   EXPECT_EQ(read(kStoreFile), kTwo);
 }
 
