@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,7 +178,9 @@ Medium::Medium(MediumKind kind, const std::string& mount_point, const std::vecto
 
 Medium::~Medium() {
   for (auto m = mounts_.rbegin(); m != mounts_.rend(); ++m) unmount(*m);
-  if (!device_.empty()) run({"losetup", "-d", device_}, work_ + "/losetup.log");
+  devices_.push_back(device_);
+  for (const std::string& device : devices_)
+    if (!device.empty()) run({"losetup", "-d", device}, work_ + "/losetup.log");
   stop(server_);
   if (!work_.empty()) remove_tree(work_);  // the image, the shared folder, the keys
 }
@@ -275,9 +278,8 @@ std::string Medium::mount(const std::string& point, const std::vector<std::strin
 
 void Medium::unmount(Mount& m) {
   if (m.process < 0) return;
-  std::string log = work_ + "/unmount.log";
   // A mount still in use (a program of the test killed while it held the folder) is detached lazily.
-  if (!run({"fusermount", "-u", m.point}, log).empty()) run({"fusermount", "-u", "-z", m.point}, log);
+  if (umount2(m.point.c_str(), 0) != 0) umount2(m.point.c_str(), MNT_DETACH);
   stop(m.process);
   m.process = -1;
 }
@@ -296,8 +298,15 @@ void Medium::pull_out() {
 
 std::string Medium::put_back() {
   if (mounts_.empty()) return "the medium was never mounted";
-  run({"fusermount", "-u", "-z", mount_point_}, work_ + "/unmount.log");
+  umount2(mount_point_.c_str(), MNT_DETACH);  // a program may still hold the dead mount's folder
   mounts_.erase(mounts_.begin());
+  if (kind_ == MediumKind::exfat) {
+    // The dead mount keeps its device while anything holds it: the image goes back on a device of its own.
+    devices_.push_back(device_);
+    if (std::string failed = run({"losetup", "-f", "--show", image_}, work_ + "/losetup.log", &device_);
+        !failed.empty())
+      return failed;
+  }
   std::string failed = mount(mount_point_, options_);
   if (failed.empty())
     std::rotate(mounts_.begin(), mounts_.end() - 1, mounts_.end());  // the medium's own first

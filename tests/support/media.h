@@ -61,10 +61,11 @@ class Medium {
   std::string mount_point_;
   std::vector<std::string> options_;
   std::string unavailable_;
-  std::string work_;    // the fixture's own folder: image, keys, configuration, logs
-  std::string image_;   // FAT, exFAT, NTFS
-  std::string device_;  // exFAT: the loop device over the image
-  std::string shared_;  // sshfs
+  std::string work_;                  // the fixture's own folder: image, keys, configuration, logs
+  std::string image_;                 // FAT, exFAT, NTFS
+  std::string device_;                // exFAT: the loop device over the image
+  std::vector<std::string> devices_;  // exFAT: those of the mounts before a put_back, freed at the end
+  std::string shared_;                // sshfs
   int port_ = 0;
   pid_t server_ = -1;
   std::vector<Mount> mounts_;  // the first is the medium's own
