@@ -108,7 +108,11 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
       {FaultyFileSystem::sync_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::close_step, EIO, failed("读写出错"), false, 2},
-      {FaultyFileSystem::rename_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EBUSY, failed("文件正被其他程序使用"), false},
+      // No exchange on this file system: the file is read again and renamed over.
+      {FaultyFileSystem::replace_step, EINVAL, "", true},
+      {FaultyFileSystem::replace_step, ENOSYS, "", true},
       {FaultyFileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
@@ -185,7 +189,7 @@ TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
     N = 0;
     READ();
     FaultyFileSystem faults(FaultyFileSystem::link_step, EPERM);
-    EXPECT_EQ(save_and_show(), "");
+    EXPECT_EQ(save_and_show(), "\n注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。" + kPressKey);
     EXPECT_EQ(read("xsxxk.txt.bak"), kOld + "x");
     struct stat backup {};
     ASSERT_EQ(stat("xsxxk.txt.bak", &backup), 0);
