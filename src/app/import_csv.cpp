@@ -65,6 +65,9 @@ constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
 constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
+constexpr char kKeptLate[] =
+    "qingtong：xsxxk.txt 在导入的同时被其他程序改动，已把它改动后的样子另存为 %s。\n";
+constexpr char kKeptUnread[] = "qingtong：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 %s。\n";
 constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s。\n";
 constexpr char kLeftOut[] = "；未导入的列：";
 
@@ -408,6 +411,8 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
     return false;
   }
   if (saved.changed_outside) out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+  if (!saved.late_backup.empty())
+    out_errorf(saved.unread ? kKeptUnread : kKeptLate, shown_name(saved.late_backup).c_str());
   if (!saved) {
     out_errorf(kSaveFailed, why_failed(saved.error));
     return false;

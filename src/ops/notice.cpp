@@ -20,6 +20,9 @@ constexpr char kBackupFailed[] =
     "\n保存失败：保存前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，记录仍在内存中。"
     "请在该目录中腾出空间或取得写入权限后再保存。";
 constexpr char kKeptOutsideChange[] = "\n注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 %s。";
+constexpr char kKeptDue[] = "\n注意：保存前已把原来的 xsxxk.txt 另存为 %s。";
+constexpr char kKeptLate[] = "\n注意：xsxxk.txt 在保存的同时被其他程序改动，已把它改动后的样子另存为 %s。";
+constexpr char kKeptUnread[] = "\n注意：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 %s。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
 // The line that tells what a typed value lost: its reasons one after the other, then what was stored.
@@ -128,7 +131,10 @@ bool save_table(int count) {
     tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
     return false;
   }
-  if (saved.changed_outside) tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+  if (!saved.backup.empty())
+    tellf(saved.changed_outside ? kKeptOutsideChange : kKeptDue, shown_name(saved.backup).c_str());
+  if (!saved.late_backup.empty())
+    tellf(saved.unread ? kKeptUnread : kKeptLate, shown_name(saved.late_backup).c_str());
   tell_if_not_durable(kStoreFile, saved);
   if (saved) return true;
   tellf(kSaveFailed, why_failed(saved.error));

@@ -35,26 +35,54 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
   return error == EEXIST ? kNamesTaken : error;
 }
 
-// Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
-// before its bits, since a change of owner may clear some of them.
-int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
-               uint32_t most_mode) {
+// A temporary name beside the place that no file has now.
+std::string free_temp_name(const Place& place) {
+  std::string name;
+  FileStatus status;
+  for (unsigned tries = 0; tries < kTempAttempts; ++tries)
+    if (temporary_name(place.name, name) == 0 && file_system().status_in(place.folder, name, status) == 0 &&
+        status.kind == FileStatus::missing)
+      break;
+  return name;
+}
+
+// True when `error` of a change of bits or owner says that the file system keeps none (FAT through FUSE:
+// ENOSYS; others: EPERM, EOPNOTSUPP).
+bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+// Fills the new file `file`, just made as `name` beside the place, and closes it. It starts readable by its
+// owner alone; the owner found at the start (else the old file's) comes before its bits, since a change of
+// owner may clear some of them, and the bits stay within those found at the start.
+// On a file system that keeps no bits the file is written all the same when it is no more readable than
+// the bits it was to have.
+int fill_new(const Place& place, const std::string& name, FileSystem::Handle file, const FileStatus& old,
+             const char* data, size_t size, uint32_t most_mode) {
   FileSystem& fs = file_system();
-  FileSystem::Handle file;
-  if (int error = create_temp(place, temp, file)) {
-    temp.clear();  // none was made: nothing to remove
-    return error;
-  }
   bool exists = old.kind == FileStatus::regular;
   const FoundBits& found = found_bits();
   if (found.known || exists)  // kept where allowed
     fs.set_owner(file, found.known ? found.owner : old.owner, found.known ? found.group : old.group);
   uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode & found.mode;
   int error = fs.set_mode(file, mode);
+  if (keeps_no_bits(error)) {
+    FileStatus made;
+    if (fs.status_in(place.folder, name, made) == 0 && (made.mode & 0444 & ~mode) == 0) error = 0;
+  }
   if (!error) error = fs.write(file, data, size);
   if (!error) error = fs.sync(file);
   int closed = fs.close(file);
   return error ? error : closed;
+}
+
+// Writes the temporary file whole.
+int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
+               uint32_t most_mode) {
+  FileSystem::Handle file;
+  if (int error = create_temp(place, temp, file)) {
+    temp.clear();  // none was made: nothing to remove
+    return error;
+  }
+  return fill_new(place, temp, file, old, data, size, most_mode);
 }
 
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
@@ -186,6 +214,23 @@ bool is_backup_name(const std::string& entry, const std::string& name) {
   return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
 }
 
+// True when `error` of a rename that must not replace says that the file system has no such rename and no
+// second names either (exFAT, FAT: EPERM; others EOPNOTSUPP, EMLINK).
+bool no_exclusive_rename(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+
+// Writes `content` straight into the new file at `place`, made exclusively, synced: the way to a copy where
+// no rename can refuse to replace. A copy that fails part-way is removed.
+Replaced write_in_place(const Place& place, const std::string& content, uint32_t most_mode) {
+  FileSystem::Handle file;
+  if (int error = file_system().create_in(place.folder, place.name, file)) return {error};
+  int error = fill_new(place, place.name, file, {}, content.data(), content.size(), most_mode);
+  if (error) {
+    file_system().remove_in(place.folder, place.name);  // the program's own, made just now
+    return {error};
+  }
+  return {0, file_system().sync_folder_in(place.folder)};
+}
+
 }  // namespace
 
 std::string backup_name(const Place& place) {
@@ -211,8 +256,82 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
     Place copy = place;
     copy.name = backup;
     Replaced copied = write_file(copy, {}, content.data(), content.size(), original.mode, false);
+    if (no_exclusive_rename(copied.error)) copied = write_in_place(copy, content, original.mode);
     if (copied.error != EEXIST) return copied;
   }
+}
+
+namespace {
+
+// True when the file `name` beside the place holds `expected`; `unread` when it could not be read.
+bool holds(const Place& place, const std::string& name, const std::string* expected, bool& unread) {
+  Place file = place;
+  file.name = name;
+  std::string content;
+  unread = read_whole(file, content) != 0;
+  return !unread && expected && content == *expected;
+}
+
+// Keeps the file `aside`, which had the place's name until a moment ago, under the first free backup name:
+// the name it has in the end, as the user finds it (its temporary one where it cannot be renamed).
+std::string keep_aside(const Place& place, const std::string& aside) {
+  for (unsigned number = 1; first_free_backup(place, number) == 0; ++number) {
+    std::string backup = numbered_backup(place.name, number);
+    int error = file_system().rename_in(place.folder, aside, backup, false);
+    if (error == 0) return folder_part(place.path) + backup;
+    if (error != EEXIST) break;  // taken since it was looked at: the next one
+  }
+  return folder_part(place.path) + aside;
+}
+
+// Where no exchange can be had: the file at the place is read once more, and kept as a backup unless it
+// is the one expected (a file that cannot be read, by a second name only).
+int keep_if_changed(const Place& place, const std::string* expected, Checked& checked) {
+  if (holds(place, place.name, expected, checked.unread)) return 0;
+  FileStatus status;
+  if (int error = status_of(place, status)) return error;
+  if (status.kind == FileStatus::missing) return checked.unread = false;
+  return keep_backup(place, checked.kept_as).error;
+}
+
+}  // namespace
+
+Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected) {
+  FileSystem& fs = file_system();
+  FileStatus old;
+  Checked checked;
+  if ((checked.error = find_target(place, old))) return checked;
+  std::string temp;
+  if ((checked.error = write_temp(place, temp, old, data, size, 07777))) {
+    if (!temp.empty()) fs.remove_in(place.folder, temp);
+    return checked;
+  }
+  int& error = checked.error;
+  for (int tries = 0;; ++tries) {
+    std::string aside = free_temp_name(place);
+    error = fs.replace_in(place.folder, temp, place.name, aside);
+    if (error == 0) {
+      if (holds(place, aside, expected, checked.unread))
+        fs.remove_in(place.folder, aside);
+      else
+        checked.kept_as = keep_aside(place, aside);
+      break;
+    }
+    if (error == ENOENT) {  // none has the name: the new file takes it, unless another program's does first
+      error = fs.rename_in(place.folder, temp, place.name, false);
+      if (error == EEXIST && tries < 2) continue;
+    } else if (error == EINVAL || error == ENOSYS) {
+      error = keep_if_changed(place, expected, checked);
+      if (!error) error = fs.rename_in(place.folder, temp, place.name, true);
+    }
+    break;
+  }
+  if (error) {
+    fs.remove_in(place.folder, temp);  // the program's own, made by this save
+    return checked;
+  }
+  checked.folder_error = fs.sync_folder_in(place.folder);
+  return checked;
 }
 
 int own_backups(const Place& place, const FileStatus& file, int& count) {

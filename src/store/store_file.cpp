@@ -250,7 +250,6 @@ std::string store_backup_name() { return backup_name(store()); }
 
 Saved SAVE(int count) {
   Saved saved;
-  // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
   static std::string now;
   int error = read_store(now);
   // A name gained since the start is refused, and so is a file whose names cannot be told.
@@ -270,9 +269,16 @@ Saved SAVE(int count) {
       return saved;
     }
   }
+  if (saved.changed_outside) on_disk = now;  // kept: a later try of a save that fails keeps it no more
   backup_due = false;
   const std::string& text = file_text(count);
-  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size());
+  // What the new file replaces is what was just read; a file that could not be read is kept unread.
+  static const std::string none;
+  const std::string* expected = error == 0 ? &now : error == ENOENT ? &none : nullptr;
+  Checked checked = replace_checked(store(), text.data(), text.size(), expected);
+  static_cast<Replaced&>(saved) = checked;
+  saved.late_backup = checked.kept_as;
+  saved.unread = checked.unread;
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;

@@ -82,11 +82,17 @@ struct Saved : Replaced {
   std::string backup;            // where the old file was kept before the rewrite, if it was
   bool changed_outside = false;  // the old file was not what the program last saved or loaded
   bool backup_failed = false;    // a backup was due and could not be made (`error` says why): no rewrite
+  // Another program's version that stood at the name when the new file took it, kept there as a backup:
+  // changed while the save wrote, or (`unread`) a file the program could not read to compare.
+  std::string late_backup;
+  bool unread = false;
 };
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
 // A file that another program changed since the program last saved or loaded it is kept as a backup
-// first, and so is one that the table did not hold whole.
+// first, and so is one that the table did not hold whole; so is whatever another program puts there
+// while the save writes, and a file the program cannot read. One outside version is kept once, however
+// many tries a failed save gets.
 Saved SAVE(int count);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never

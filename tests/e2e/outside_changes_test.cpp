@@ -158,8 +158,15 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
     session.pty.read_until(kMenuPrompt);
     session.pty.send("4\n1\n" + std::to_string(c.deleted) + "\nn\n");
     std::string deleted = session.pty.read_until(kPressKeyShown);
+    // The save that keeps the backup named in advance names the backup it made, then the screen goes on.
+    size_t kept = deleted.find("注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。");
+    EXPECT_EQ(kept != std::string::npos, !c.backup.empty()) << deleted;
+    if (!c.backup.empty()) {
+      session.pty.send("k");
+      deleted += session.pty.read_until(kPressKeyShown);
+    }
     EXPECT_NE(deleted.find("删除成功"), std::string::npos) << deleted;
-    EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
+    EXPECT_EQ(deleted.find("注意"), c.backup.empty() ? std::string::npos : kept) << deleted;
     session.pty.send("k");
     session.pty.read_until(kMenuPrompt);
     EXPECT_EQ(session.pty.leave(), 0);

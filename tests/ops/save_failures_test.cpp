@@ -98,13 +98,21 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FaultyFileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
       {FaultyFileSystem::create_step, EROFS, failed("文件系统只读"), false},
       {FaultyFileSystem::set_owner_step, EPERM, "", true},  // kept where the system allows it
-      {FaultyFileSystem::set_mode_step, EPERM, failed("没有访问权限"), false},
+      // A file system without bits (FAT: ENOSYS): the new file, readable by its owner alone, is no more
+      // readable than the old one.
+      {FaultyFileSystem::set_mode_step, ENOSYS, "", true},
+      {FaultyFileSystem::set_mode_step, EPERM, "", true},
+      {FaultyFileSystem::set_mode_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::write_step, ENOSPC, failed("磁盘空间不足"), false},
       {FaultyFileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
       {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
       {FaultyFileSystem::sync_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::close_step, EIO, failed("读写出错"), false, 2},
-      {FaultyFileSystem::rename_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EBUSY, failed("文件正被其他程序使用"), false},
+      // No exchange on this file system: the file is read again and renamed over.
+      {FaultyFileSystem::replace_step, EINVAL, "", true},
+      {FaultyFileSystem::replace_step, ENOSYS, "", true},
       {FaultyFileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
@@ -118,6 +126,21 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     EXPECT_EQ(store_in_sync(), c.replaced);
     finish();
   }
+}
+
+// Where the bits cannot be set, a new file is written only when it is no more readable than the old one:
+// one that its owner may not read is not replaced by one the owner may.
+TEST_F(SaveFailures, WhereNoBitsAreKeptANewFileMoreReadableThanTheOldIsNotWritten) {
+  start();
+  ASSERT_EQ(chmod("xsxxk.txt", 0200), 0);
+  {
+    FaultyFileSystem faults(FaultyFileSystem::set_mode_step, ENOSYS);
+    EXPECT_EQ(save_and_show(), failed("系统错误"));
+    EXPECT_TRUE(faults.failed());
+  }
+  EXPECT_EQ(read("xsxxk.txt"), kOld);
+  EXPECT_EQ(names(), std::vector<std::string>{"xsxxk.txt"});
+  finish();
 }
 
 // The store file's links are read once, when its place is settled: a link that cannot be read then is no
@@ -166,7 +189,7 @@ TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
     N = 0;
     READ();
     FaultyFileSystem faults(FaultyFileSystem::link_step, EPERM);
-    EXPECT_EQ(save_and_show(), "");
+    EXPECT_EQ(save_and_show(), "\n注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。" + kPressKey);
     EXPECT_EQ(read("xsxxk.txt.bak"), kOld + "x");
     struct stat backup {};
     ASSERT_EQ(stat("xsxxk.txt.bak", &backup), 0);

@@ -1,0 +1,137 @@
+// Another program that acts the moment the program has read the store file before a save, woken by
+// inotify: whatever it writes there, in place or by a rename of its own, is in the store file or a backup
+// afterwards, and the screen says so.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+#include "support/media.h"
+
+namespace {
+
+const std::string kZhang = record({1002, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
+const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
+const std::string kWang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
+
+// A second hand in the folder: `act` runs once, as soon as a read of the store file there ends.
+class SecondHand {
+ public:
+  SecondHand(const TempDir& dir, std::function<void()> act) : watch_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(watch_, dir.path().c_str(), IN_CLOSE_NOWRITE);
+    thread_ = std::thread([this, act = std::move(act)] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      alignas(inotify_event) char events[4096];
+      while (!stop_ && std::chrono::steady_clock::now() < until) {
+        pollfd ready{watch_, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        ssize_t n = read(watch_, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          auto* event = reinterpret_cast<inotify_event*>(events + at);
+          if (event->len > 0 && std::string(event->name) == "xsxxk.txt") {
+            act();
+            acted_ = true;
+            return;
+          }
+          at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+      }
+    });
+  }
+  ~SecondHand() {
+    stop_ = true;
+    thread_.join();
+    close(watch_);
+  }
+  SecondHand(const SecondHand&) = delete;
+  SecondHand& operator=(const SecondHand&) = delete;
+  bool acted() const { return acted_; }
+
+ private:
+  int watch_;
+  std::atomic<bool> stop_{false}, acted_{false};
+  std::thread thread_;
+};
+
+void append(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return;
+  ssize_t written = write(fd, text.data(), text.size());
+  (void)written;
+  close(fd);
+}
+
+// As editors save: the whole text under a name of their own, renamed over the file.
+void save_by_rename(const TempDir& dir, const std::string& text) {
+  std::string temp = dir.file(".editor.tmp");
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t written = write(fd, text.data(), text.size());
+  (void)written;
+  close(fd);
+  std::rename(temp.c_str(), dir.file("xsxxk.txt").c_str());
+}
+
+// The names in the folder whose files hold `text`.
+std::vector<std::string> holding(const TempDir& dir, const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& name : dir.names())
+    if (dir.read(name).find(text) != std::string::npos) found.push_back(name);
+  return found;
+}
+
+// A local folder (where the new file and the old swap names in one step) and a USB stick's exFAT (where
+// they cannot, and the file is read once more just before the rename).
+TEST(SecondHand, WhatAnotherProgramWritesWhileASaveWritesIsKeptAndTold) {
+  struct Hand {
+    const char* what;
+    std::function<void(const TempDir&)> act;
+  } hands[] = {
+      {"appending in place", [](const TempDir& dir) { append(dir.file("xsxxk.txt"), kWang); }},
+      {"saving by rename", [](const TempDir& dir) { save_by_rename(dir, kZhang + kLi + kWang); }},
+  };
+  std::string skipped;
+  for (bool on_stick : {false, true}) {
+    for (const Hand& hand : hands) {
+      SCOPED_TRACE(std::string(on_stick ? "exFAT, " : "local, ") + hand.what);
+      TempDir dir;
+      std::unique_ptr<Medium> stick;
+      if (on_stick) {
+        stick = std::make_unique<Medium>(MediumKind::exfat, dir.path());
+        if (!stick->unavailable().empty()) {
+          skipped = "exFAT: " + stick->unavailable();
+          break;
+        }
+      }
+      dir.write("xsxxk.txt", kZhang + kLi);
+      PtySession pty(dir);
+      pty.read_until(kMenuPrompt);
+      {
+        SecondHand other(dir, [&] { hand.act(dir); });
+        pty.send("7\n");  // sorting saves at once
+        std::string told = pty.read_until(kPressKeyShown);
+        EXPECT_TRUE(other.acted()) << told;
+        EXPECT_NE(told.find("在保存的同时被其他程序改动，已把它改动后的样子另存为 xsxxk.txt.bak。"),
+                  std::string::npos)
+            << told;
+      }
+      EXPECT_EQ(holding(dir, kWang), std::vector<std::string>{"xsxxk.txt.bak"});
+      EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
+      kill(pty.pid(), SIGKILL);
+      pty.wait();
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+}  // namespace
