@@ -2,6 +2,7 @@
 // another user can neither keep the operator out nor read it; a read-only medium is refused at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/media.h"
 
 namespace {
 
@@ -234,6 +236,48 @@ TEST(LockFile, AReadOnlyMediumIsRefusedBeforeAnythingIsTyped) {
   Result exported = run_with_options(medium, {"--export", "csv"});
   EXPECT_EQ(exported.exit_code, 0) << exported.err;
   EXPECT_NE(exported.out.find("1002,李四,女,19"), std::string::npos) << exported.out;
+}
+
+// Two mounts of one network folder, as two office computers reach one share: the system's lock of one
+// mount does not reach the other, the lock file does. A second program is refused naming the first; once
+// the first is killed, its lock file is stale (this computer, its process gone) and taken over. An empty
+// lock file there counts as another computer's, whose content is not seen yet, until --unlock.
+TEST(LockFile, TwoMountsOfOneNetworkFolderMeetOneLock) {
+  TempDir first_mount, second_mount;
+  Medium share(MediumKind::sshfs, first_mount.path());
+  if (!share.unavailable().empty()) GTEST_SKIP() << "sshfs: " << share.unavailable();
+  std::string again = share.mount_again(second_mount.path());
+  if (!again.empty()) GTEST_SKIP() << "sshfs, a second mount: " << again;
+  first_mount.write("xsxxk.txt", kUnsorted);
+
+  PtySession first(first_mount);
+  first.read_until(kMenuPrompt);
+  Result second = run_piped(second_mount, "7\n0\n");
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
+  EXPECT_EQ(second_mount.read("xsxxk.txt"), kUnsorted);
+
+  kill(first.pid(), SIGKILL);
+  first.wait();
+  second = run_piped(second_mount, "7\n0\n");
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  // What the share holds is looked at on the server's side: each mount caches what it saw.
+  std::string lock = share.shared_folder() + "/" + kLockFile;
+  EXPECT_EQ(utf8(second_mount.read("xsxxk.txt")), utf8(kSorted));
+  EXPECT_NE(access(lock.c_str(), F_OK), 0);
+
+  std::ofstream(lock).close();
+  Result empty = run_piped(second_mount, "0\n");
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err,
+            "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
+            "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
+            "再用“qingtong --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n");
+  Result unlocked = run_with_options(second_mount, {"--unlock"}, "0\n");
+  EXPECT_EQ(unlocked.exit_code, 0) << unlocked.err;
+  EXPECT_NE(access(lock.c_str(), F_OK), 0);
 }
 
 }  // namespace
