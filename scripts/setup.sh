@@ -48,6 +48,9 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have sshfs || need+=(sshfs)
   [ -x /usr/sbin/sshd ] || need+=(openssh-server)
   have inotifywait || need+=(inotify-tools)
+  # A second user of a shared folder, made by the tests that need one (a read-only medium is a read-only
+  # bind mount, which needs nothing more).
+  [ -x /usr/sbin/useradd ] || need+=(passwd)
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
 fi
 if [ "$mode" = test ]; then

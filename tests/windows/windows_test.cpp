@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -36,7 +37,6 @@ const std::string kUnsorted = record({1002, "李四", "女", 19, "2000.2.2", "�
                               record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kSorted = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}) +
                             record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
-const std::string kRefused = "青桐名册登记平台已在此目录中运行，请先退出另一个程序，再重新启动。\n";
 
 std::string raw_file(const TempDir& dir, const char* name) {
   std::ifstream file(dir.file(name), std::ios::binary);
@@ -411,7 +411,7 @@ TEST(WindowsFiles, TheLockIsTheFoldersOwnForEveryUserAndEveryPath) {
     else
       set_temp_folder(dir, kUsualTemp);
     EXPECT_EQ(second.exit_code, 1);
-    EXPECT_EQ(second.err, kRefused);
+    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
     first.send("0\r");
     first.read_until(kPressKeyLine);
@@ -437,7 +437,7 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     first.read_until(kPrompt);
     Result second = run_piped(dir, "7\n0\n");
     EXPECT_EQ(second.exit_code, 1);
-    EXPECT_EQ(second.err, kRefused);
+    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{kLockFile, "xsxxk.txt"}));
     if (killed) {
@@ -452,6 +452,98 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     EXPECT_EQ(next.exit_code, 0);
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
   }
+}
+
+// The Linux program and the Windows program on one folder meet one lock, whichever starts first: the
+// second is refused, naming the first.
+TEST(WindowsFiles, TheLinuxAndTheWindowsProgramExcludeEachOtherBothWays) {
+  auto second_is_refused = [](const TempDir& dir) {
+    Result second = run_piped(dir, "7\n0\n");
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+  };
+  {
+    SCOPED_TRACE("the Windows program first");
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    ConsoleSession first(dir);
+    first.read_until(kPrompt);
+    {
+      LinuxProgram linux_program;
+      second_is_refused(dir);
+    }
+    first.send("0\r");
+    first.read_until(kPressKeyLine);
+    first.send("k");
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_FALSE(dir.exists(kLockFile));
+  }
+  SCOPED_TRACE("the Linux program first");
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  std::optional<LinuxProgram> linux_program(std::in_place);
+  PtySession first(dir);
+  linux_program.reset();
+  first.read_until(kMenuPrompt);
+  second_is_refused(dir);
+  EXPECT_EQ(first.leave(), 0);
+  EXPECT_FALSE(dir.exists(kLockFile));
+}
+
+// A stale lock file with the read-only attribute (a copy from a CD, Explorer's read-only) is taken over.
+TEST(WindowsFiles, AStaleLockFileThatIsReadOnlyIsTakenOver) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  dir.write(kLockFile, "");
+  chmod(dir.file(kLockFile).c_str(), 0444);  // Wine shows a file without w as FILE_ATTRIBUTE_READONLY
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+  EXPECT_FALSE(dir.exists(kLockFile));
+}
+
+// A register on a CD: the start is refused in the Linux program's words, before anything is typed, and the
+// export still reads it. The test prefix's R: is a CD drive, here a folder mounted read-only.
+TEST(WindowsFiles, AReadOnlyMediumIsRefusedBeforeAnythingIsTyped) {
+  TempDir source, medium;
+  source.write("xsxxk.txt", kUnsorted);
+  if (mount(source.path().c_str(), medium.path().c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot mount a folder here (root is needed)";
+  struct Unmount {
+    std::string point;
+    ~Unmount() { umount2(point.c_str(), MNT_DETACH); }
+  } unmount{medium.path()};
+  ASSERT_EQ(mount(nullptr, medium.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  std::string prefix = std::getenv("WINEPREFIX"), drive = prefix + "/dosdevices/r:";
+  struct Drive {
+    std::string link, back;
+    ~Drive() {
+      unlink(link.c_str());
+      symlink(back.c_str(), link.c_str());  // the empty CD drive of the prefix
+    }
+  } cd{drive, prefix + "/cd"};
+  unlink(drive.c_str());
+  ASSERT_EQ(symlink(medium.path().c_str(), drive.c_str()), 0);
+  std::string exe = std::getenv("QINGTONG_WINDOWS_PROGRAM");
+  auto on_the_cd = [&](const std::string& options) {
+    setenv("QINGTONG_WINDOWS_PROGRAM", "cmd", 1);  // started in R:\, by Wine's shell
+    Result r = run_with_options(medium, {"/c", "cd /d R:\\ && Z:" + exe + options},
+                                "2\n1\n1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n2\n0\n");
+    setenv("QINGTONG_WINDOWS_PROGRAM", exe.c_str(), 1);
+    return r;
+  };
+  Result r = on_the_cd("");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"
+            "要读出登记表，请用“qingtong --export csv”。\n");
+  TempDir out;  // the export's bytes, beside the shell's text
+  Result exported = on_the_cd(" --export csv > Z:" + out.file("export.csv"));
+  EXPECT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_NE(raw_file(out, "export.csv").find("1002,李四,女,19"), std::string::npos);
 }
 
 // A store file with a second name is refused at the start; a backup's name beside it is not a second name.
