@@ -63,7 +63,7 @@ void tell_refusal(const Lock& lock) {
     return controls_shown(text);
   };
   std::string user = shown(lock.holder.user), computer = shown(lock.holder.computer),
-              since = shown(lock.holder.since);
+              since = shown(local_time(lock.holder));
   switch (lock.status) {
     case Lock::taken:
       if (lock.holder.empty())

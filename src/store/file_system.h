@@ -87,11 +87,10 @@ class FileSystem {
   // open file description's, which every lock of the byte-range kind meets), LockFileEx on its first
   // byte on Windows; EWOULDBLOCK when another program holds one.
   virtual int lock_file(Handle file) = 0;
-  // True when the folder is on a network file system (or one through FUSE, which may be one), where a
-  // system lock taken here does not reach the other computers and what they write may be seen late.
-  virtual int is_network_folder(Handle folder, bool& network) = 0;
-  // True when the folder's medium cannot be written at all (a CD, a write-protected stick).
-  virtual int is_read_only_medium(Handle folder, bool& read_only) = 0;
+  // What holds the folder: `network`, a network file system (or one through FUSE, which may be one),
+  // where a system lock taken here does not reach the other computers and what they write may be seen
+  // late; `read_only`, a medium that cannot be written at all (a CD, a write-protected stick).
+  virtual int folder_medium(Handle folder, bool& network, bool& read_only) = 0;
   // `size` bytes that nobody can guess, from the system's random source.
   virtual int random_bytes(void* buffer, size_t size) = 0;
   // The user as whom the program runs (POSIX; 0 on Windows, which follows no links).
@@ -162,11 +161,8 @@ class ForwardingFileSystem : public FileSystem {
     return real().open_lock_in(folder, name, file, st);
   }
   int lock_file(Handle file) override { return real().lock_file(file); }
-  int is_network_folder(Handle folder, bool& network) override {
-    return real().is_network_folder(folder, network);
-  }
-  int is_read_only_medium(Handle folder, bool& read_only) override {
-    return real().is_read_only_medium(folder, read_only);
+  int folder_medium(Handle folder, bool& network, bool& read_only) override {
+    return real().folder_medium(folder, network, read_only);
   }
   int random_bytes(void* buffer, size_t size) override { return real().random_bytes(buffer, size); }
   uint32_t user_id() override { return real().user_id(); }

@@ -4,7 +4,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
+#include <sys/statvfs.h>  // ST_RDONLY
 #include <unistd.h>
 
 #include <cerrno>
@@ -231,20 +231,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // From byte 0 to the end and beyond (l_len 0), so that it meets the Windows program's lock of byte 0.
+  // A file open only to read takes a read lock (EBADF for a write lock), which meets a writer's all the
+  // same.
   int lock_file(Handle file) override {
-    int mode = fcntl(fd_of(file), F_GETFL);
-    if (mode < 0) return errno;
     struct flock whole {};
-    whole.l_type = (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     int locked;
-    while ((locked = fcntl(fd_of(file), F_OFD_SETLK, &whole)) != 0 && errno == EINTR) {
+    while ((locked = fcntl(fd_of(file), F_OFD_SETLK, &whole)) != 0 && (errno == EINTR || errno == EBADF)) {
+      if (errno == EBADF && whole.l_type == F_RDLCK) break;
+      if (errno == EBADF) whole.l_type = F_RDLCK;
     }
     if (locked == 0) return 0;
     return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
   }
 
-  int is_network_folder(Handle folder, bool& network) override {
+  int folder_medium(Handle folder, bool& network, bool& read_only) override {
     struct statfs info {};
     if (fstatfs(fd_of(folder), &info) != 0) return errno;
     switch (static_cast<unsigned long>(info.f_type)) {
@@ -257,13 +259,7 @@ class PosixFileSystem final : public FileSystem {
         break;
       default: network = false;
     }
-    return 0;
-  }
-
-  int is_read_only_medium(Handle folder, bool& read_only) override {
-    struct statvfs info {};
-    if (fstatvfs(fd_of(folder), &info) != 0) return errno;
-    read_only = (info.f_flag & ST_RDONLY) != 0;
+    read_only = (info.f_flags & ST_RDONLY) != 0;
     return 0;
   }
 

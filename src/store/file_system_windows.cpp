@@ -358,22 +358,18 @@ class WindowsFileSystem final : public FileSystem {
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errno_of(error);
   }
 
-  int is_network_folder(Handle folder, bool& network) override {
+  // A CD is read-only, and so is a volume that says so (a write-protected stick's refuses each write
+  // instead).
+  int folder_medium(Handle folder, bool& network, bool& read_only) override {
     std::wstring root;
     if (int error = volume_root(folder, root)) return error;
-    network = GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
-    return 0;
-  }
-
-  // A CD, or a volume that says it is read-only (a write-protected stick's refuses each write instead).
-  int is_read_only_medium(Handle folder, bool& read_only) override {
-    std::wstring root;
-    if (int error = volume_root(folder, root)) return error;
+    UINT kind = GetDriveTypeW(root.c_str());
     DWORD flags = 0;
-    read_only = GetDriveTypeW(root.c_str()) == DRIVE_CDROM ||
-                (GetVolumeInformationByHandleW(held_folders[size_t(folder)].handle, nullptr, 0, nullptr,
-                                               nullptr, &flags, nullptr, 0) &&
-                 (flags & FILE_READ_ONLY_VOLUME));
+    network = kind == DRIVE_REMOTE;
+    read_only =
+        kind == DRIVE_CDROM || (GetVolumeInformationByHandleW(held_folders[size_t(folder)].handle, nullptr, 0,
+                                                              nullptr, nullptr, &flags, nullptr, 0) &&
+                                (flags & FILE_READ_ONLY_VOLUME));
     return 0;
   }
 

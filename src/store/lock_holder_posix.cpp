@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -40,10 +41,27 @@ const std::string& boot_id() {
   return id;
 }
 
+// The user's name from /etc/passwd, read at once (a start pays for no name service when the user is
+// there), else from the name services.
 std::string user_name() {
+  uid_t uid = geteuid();
+  if (FILE* passwd_file = std::fopen("/etc/passwd", "re")) {
+    char line[1024];
+    std::string uid_field(1, ':');
+    uid_field.append(std::to_string(uid)).push_back(':');
+    while (std::fgets(line, sizeof line, passwd_file)) {
+      std::string_view entry(line);
+      size_t name_end = entry.find(':'), uid_at = entry.find(':', name_end + 1);
+      if (name_end != std::string_view::npos && uid_at != std::string_view::npos &&
+          entry.substr(uid_at).starts_with(uid_field)) {
+        std::fclose(passwd_file);
+        return std::string(entry.substr(0, name_end));
+      }
+    }
+    std::fclose(passwd_file);
+  }
   char buffer[1024];
   passwd entry{}, *found = nullptr;
-  uid_t uid = geteuid();
   if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
   return std::to_string(uid);
 }
@@ -58,11 +76,7 @@ const Holder& this_program() {
     holder.computer = uname(&names) == 0 ? names.nodename : "localhost";
     std::string pid = std::to_string(getpid());
     holder.process = "linux " + pid + " " + start_of(pid) + " " + boot_id();
-    char since[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    holder.since.assign(since, std::strftime(since, sizeof since, "%Y-%m-%d %H:%M", &local));
+    holder.since = std::to_string(std::time(nullptr));  // the local time is told by whoever reads it
     return holder;
   }();
   return me;
@@ -74,4 +88,15 @@ Running still_running(const Holder& holder) {
     return Running::unknown;
   if (boot != boot_id()) return Running::no;  // started before this computer's last boot
   return start_of(pid) == start ? Running::yes : Running::no;
+}
+
+std::string local_time(const Holder& holder) {
+  char* end = nullptr;
+  long long seconds = std::strtoll(holder.since.c_str(), &end, 10);
+  if (holder.since.empty() || *end != '\0') return holder.since;
+  std::time_t when = std::time_t(seconds);
+  std::tm local{};
+  char text[32];
+  if (!localtime_r(&when, &local)) return holder.since;
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local));
 }

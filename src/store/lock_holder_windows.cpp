@@ -1,12 +1,20 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "store/lock_holder.h"
 #include "text/codec.h"
 
 namespace {
+
+// A FILETIME counts 100 ns ticks from 1601.
+constexpr unsigned long long kTicksPerSecond = 10000000, kUnixEpoch = 116444736000000000;
+
+unsigned long long ticks(const FILETIME& time) {
+  return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
 
 // The lock file's text is UTF-8, as the Linux program writes it.
 std::string utf8_of(const wchar_t* wide, DWORD length) {
@@ -20,7 +28,7 @@ std::string utf8_of(const wchar_t* wide, DWORD length) {
 unsigned long long created(HANDLE process) {
   FILETIME creation, exit, kernel, user;
   if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) return 0;
-  return (static_cast<unsigned long long>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+  return ticks(creation);
 }
 
 }  // namespace
@@ -36,12 +44,9 @@ const Holder& this_program() {
     if (holder.computer.empty()) holder.computer = "localhost";
     holder.process = "windows " + std::to_string(GetCurrentProcessId()) + " " +
                      std::to_string(created(GetCurrentProcess()));
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char since[32];
-    int n = std::snprintf(since, sizeof since, "%04u-%02u-%02u %02u:%02u", now.wYear, now.wMonth, now.wDay,
-                          now.wHour, now.wMinute);
-    holder.since.assign(since, n > 0 ? size_t(n) : 0);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    holder.since = std::to_string((ticks(now) - kUnixEpoch) / kTicksPerSecond);
     return holder;
   }();
   return me;
@@ -57,4 +62,18 @@ Running still_running(const Holder& holder) {
   bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && created(process) == start;
   CloseHandle(process);
   return running ? Running::yes : Running::no;
+}
+
+std::string local_time(const Holder& holder) {
+  char* end = nullptr;
+  unsigned long long seconds = std::strtoull(holder.since.c_str(), &end, 10);
+  if (holder.since.empty() || *end != '\0') return holder.since;
+  unsigned long long at = seconds * kTicksPerSecond + kUnixEpoch;
+  FILETIME utc{DWORD(at), DWORD(at >> 32)}, local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return holder.since;
+  char text[32];
+  int n = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", time.wYear, time.wMonth, time.wDay,
+                        time.wHour, time.wMinute);
+  return std::string(text, n > 0 ? size_t(n) : 0);
 }

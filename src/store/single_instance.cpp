@@ -104,7 +104,7 @@ int create_own(FileSystem::Handle folder, uint32_t mode) {
   for (int tries = 0; tries < 100 && error == EEXIST; ++tries)
     if (!(error = temporary_name(kLockFile, temp))) error = fs.create_lock_in(folder, temp, file, status);
   if (error) return error == EEXIST ? kNamesTaken : error;
-  fs.set_mode(file, mode);  // within the store file's bits where the system keeps any
+  if (mode != 0600) fs.set_mode(file, mode);  // within the store file's bits where the system keeps any
   if (!(error = fs.write(file, own.content.data(), own.content.size()))) error = system_lock(file);
   if (!error) error = fs.rename_in(folder, temp, kLockFile, false);
   if (error) {
@@ -115,17 +115,14 @@ int create_own(FileSystem::Handle folder, uint32_t mode) {
     fs.set_mode(file, mode);
     if (!(error = system_lock(file)) && !(error = fs.write(file, own.content.data(), own.content.size())))
       error = fs.sync(file);
+    // Another start in the same moment may have taken over the name while it was empty.
+    std::string there;
+    if (!error && content_at_name(folder, there) == 0 && there != own.content) error = EEXIST;
     if (error) {
       fs.close(file);
-      fs.remove_in(folder, kLockFile);
+      if (error != EEXIST) fs.remove_in(folder, kLockFile);
       return error;
     }
-  }
-  // Another start in the same moment may have taken over a name that it found empty.
-  std::string there;
-  if (content_at_name(folder, there) == 0 && there != own.content) {
-    fs.close(file);
-    return EEXIST;
   }
   own.held = true;
   own.folder = folder;
@@ -213,9 +210,8 @@ Lock lock_store(bool unlock) {
     return lock;
   }
   bool read_only = false, network = false;
-  if (!error) error = fs.is_read_only_medium(folder, read_only);
+  if (!error) error = fs.folder_medium(folder, network, read_only);
   if (!error && read_only) error = EROFS;
-  if (!error) error = fs.is_network_folder(folder, network);
   // What the start finds is what every later copy keeps within; the lock file too, none for others.
   FileStatus store;
   FoundBits found{false, fs.new_file_mode()};
