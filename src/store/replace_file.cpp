@@ -263,13 +263,14 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
 
 namespace {
 
-// True when the file `name` beside the place holds `expected`; `unread` when it could not be read.
+// True when the file `name` beside the place holds `expected`; `unread` when it was not read, as one with
+// nothing to compare it with (nullptr) is not.
 bool holds(const Place& place, const std::string& name, const std::string* expected, bool& unread) {
   Place file = place;
   file.name = name;
   std::string content;
-  unread = read_whole(file, content) != 0;
-  return !unread && expected && content == *expected;
+  unread = !expected || read_whole(file, content) != 0;
+  return !unread && content == *expected;
 }
 
 // Keeps the file `aside`, which had the place's name until a moment ago, under the first free backup name:
@@ -291,7 +292,9 @@ int keep_if_changed(const Place& place, const std::string* expected, Checked& ch
   FileStatus status;
   if (int error = status_of(place, status)) return error;
   if (status.kind == FileStatus::missing) return checked.unread = false;
-  return keep_backup(place, checked.kept_as).error;
+  int error = keep_backup(place, checked.kept_as).error;
+  checked.keep_failed = error != 0;
+  return error;
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ Replaced replace_file(const Place& place, const char* data, size_t size, uint32_
 
 // What replace_checked found in the file's place at the moment it put the new file there.
 struct Checked : Replaced {
-  std::string kept_as;  // the file that had the name was not the one expected: kept there as a backup
-  bool unread = false;  // ... without being compared, since it could not be read
+  std::string kept_as;       // the file that had the name was not the one expected: kept there as a backup
+  bool unread = false;       // ... without being compared, since it could not be read
+  bool keep_failed = false;  // ... or it could not be kept there (`error` says why): nothing replaced
 };
 
 // Replaces the file at `place` as replace_file does, and makes sure that the file replaced is `expected`

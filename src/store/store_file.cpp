@@ -277,8 +277,13 @@ Saved SAVE(int count) {
   const std::string* expected = error == 0 ? &now : error == ENOENT ? &none : nullptr;
   Checked checked = replace_checked(store(), text.data(), text.size(), expected);
   static_cast<Replaced&>(saved) = checked;
-  saved.late_backup = checked.kept_as;
-  saved.unread = checked.unread;
+  if (checked.keep_failed) {
+    saved.backup = checked.kept_as;
+    saved.backup_failed = true;
+  } else {
+    saved.late_backup = checked.kept_as;
+    saved.unread = checked.unread;
+  }
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;
