@@ -79,9 +79,9 @@ class FileSystem {
   // Every name in the folder but . and ..
   virtual int names_in(Handle folder, std::vector<std::string>& names) = 0;
   // The lock file beside the register, which other programs may read, and remove, while it is held:
-  // created exclusively (EEXIST when anything has the name) readable and writable by its owner alone, or
-  // an existing one opened for reading and, where the program may, writing; a link is never followed.
-  virtual int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
+  // created exclusively (EEXIST when anything has the name) with at most the bits `mode`, or an existing
+  // one opened for reading and, where the program may, writing; a link is never followed.
+  virtual int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file) = 0;
   virtual int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
   // Holds the system's lock on the open file until it is closed: a write lock on all of it on POSIX (an
   // open file description's, which every lock of the byte-range kind meets), LockFileEx on its first
@@ -154,8 +154,8 @@ class ForwardingFileSystem : public FileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     return real().names_in(folder, names);
   }
-  int create_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
-    return real().create_lock_in(folder, name, file, st);
+  int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file) override {
+    return real().create_lock_in(folder, name, mode, file);
   }
   int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
     return real().open_lock_in(folder, name, file, st);

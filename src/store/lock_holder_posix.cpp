@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +14,15 @@
 
 namespace {
 
-// The first line of a small file of the system's; "" when it cannot be read.
+// The first line of a small file of the system's ("" when it cannot be read), read with one call.
 std::string first_line(const char* path) {
-  std::string line;
-  if (FILE* file = std::fopen(path, "re")) {
-    char buffer[512];
-    if (std::fgets(buffer, sizeof buffer, file)) line.assign(buffer, strcspn(buffer, "\n"));
-    std::fclose(file);
-  }
-  return line;
+  char buffer[1024];
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  std::string_view text(buffer, n > 0 ? size_t(n) : 0);
+  return std::string(text.substr(0, text.find('\n')));
 }
 
 // A process's start in clock ticks after the boot: field 22 of /proc/PID/stat, counted after the name's
@@ -45,20 +47,23 @@ const std::string& boot_id() {
 // there), else from the name services.
 std::string user_name() {
   uid_t uid = geteuid();
-  if (FILE* passwd_file = std::fopen("/etc/passwd", "re")) {
-    char line[1024];
-    std::string uid_field(1, ':');
-    uid_field.append(std::to_string(uid)).push_back(':');
-    while (std::fgets(line, sizeof line, passwd_file)) {
-      std::string_view entry(line);
-      size_t name_end = entry.find(':'), uid_at = entry.find(':', name_end + 1);
-      if (name_end != std::string_view::npos && uid_at != std::string_view::npos &&
-          entry.substr(uid_at).starts_with(uid_field)) {
-        std::fclose(passwd_file);
-        return std::string(entry.substr(0, name_end));
-      }
-    }
-    std::fclose(passwd_file);
+  std::string users;
+  if (int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) users.append(chunk, size_t(n));
+    close(fd);
+  }
+  std::string uid_field(1, ':');
+  uid_field.append(std::to_string(uid)).push_back(':');
+  for (size_t at = 0; at < users.size();) {
+    size_t end = std::min(users.find('\n', at), users.size());
+    std::string_view entry(users.data() + at, end - at);
+    size_t name_end = entry.find(':'), uid_at = entry.find(':', name_end + 1);
+    if (name_end != std::string_view::npos && uid_at != std::string_view::npos &&
+        entry.substr(uid_at).starts_with(uid_field))
+      return std::string(entry.substr(0, name_end));
+    at = end + 1;
   }
   char buffer[1024];
   passwd entry{}, *found = nullptr;

@@ -93,26 +93,23 @@ bool links_refused(int error) {
 
 // Writes this program's lock file under a temporary name and locks it, then gives it the lock's name
 // without replacing anything (a rename that does not replace, or a link); where neither is had, creates
-// the lock's name exclusively and writes it there, synced.
-// EEXIST when another lock file has the name.
+// the lock's name exclusively and writes it there, synced. Its bits are at most `mode` (the umask may take
+// more). EEXIST when another lock file has the name.
 int create_own(FileSystem::Handle folder, uint32_t mode) {
   FileSystem& fs = file_system();
   std::string temp;
   FileSystem::Handle file;
-  FileStatus status;
   int error = EEXIST;
   for (int tries = 0; tries < 100 && error == EEXIST; ++tries)
-    if (!(error = temporary_name(kLockFile, temp))) error = fs.create_lock_in(folder, temp, file, status);
+    if (!(error = temporary_name(kLockFile, temp))) error = fs.create_lock_in(folder, temp, mode, file);
   if (error) return error == EEXIST ? kNamesTaken : error;
-  if (mode != 0600) fs.set_mode(file, mode);  // within the store file's bits where the system keeps any
   if (!(error = fs.write(file, own.content.data(), own.content.size()))) error = system_lock(file);
   if (!error) error = fs.rename_in(folder, temp, kLockFile, false);
   if (error) {
     fs.close(file);
     fs.remove_in(folder, temp);
     if (!links_refused(error)) return error;
-    if ((error = fs.create_lock_in(folder, kLockFile, file, status))) return error;
-    fs.set_mode(file, mode);
+    if ((error = fs.create_lock_in(folder, kLockFile, mode, file))) return error;
     if (!(error = system_lock(file)) && !(error = fs.write(file, own.content.data(), own.content.size())))
       error = fs.sync(file);
     // Another start in the same moment may have taken over the name while it was empty.
