@@ -54,6 +54,17 @@ constexpr const char* kFieldMenuByName[] = {
 };
 // clang-format on
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
+// The fields of choices 1 to 6, and how each asks for its new value.
+// clang-format off
+constexpr FieldPrompt kChanges[] = {
+    {&kSexField, "新性别："},
+    {&kAgeField, "新年龄："},
+    {&kBirthField, "新出生日期："},
+    {&kAddrField, "新地址："},
+    {&kTelField, "新电话号码："},
+    {&kMailField, "新mail："},
+};
+// clang-format on
 constexpr int kDone = 7;
 
 constexpr char kModifyRow[] = "% 6ld%8s%6s% 6d%10s%10s%15s%20s\n";
@@ -81,8 +92,8 @@ void show_whom_menu() {
 // Reads the new value of the field of menu choice 1 to 6 straight into r; true for any other choice,
 // which changes nothing; false at the end of input.
 bool read_change(Student& r, int choice) {
-  const Field* field = nth_field_with(&Field::change_prompt, choice);
-  return !field || ask_record_field(field->change_prompt, *field, r);
+  const FieldPrompt* change = chosen_field(kChanges, choice);
+  return !change || ask_record_field(change->prompt, *change->field, r);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
