@@ -67,7 +67,8 @@ constexpr FieldPrompt kChanges[] = {
 // clang-format on
 constexpr int kDone = 7;
 
-constexpr char kModifyRow[] = "% 6ld%8s%6s% 6d%10s%10s%15s%20s\n";
+// Each text padded to its columns with field_width.
+constexpr char kModifyRow[] = "% 6ld%*s%*s% 6d%*s%*s%*s%*s\n";
 constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kChangedNotSaved[] = "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kBackToMenu[] = "是否返回修改其他数据：(Y/N)";
@@ -112,8 +113,9 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
     if (!read_change(r, choice)) return false;
     out(variant.after_change);
     Student shown = as_shown(r);
-    outf(kModifyRow, long{shown.num}, shown.name, shown.sex, shown.age, shown.birth, shown.addr, shown.tel,
-         shown.mail);
+    outf(kModifyRow, long{shown.num}, field_width(shown.name, 8), shown.name, field_width(shown.sex, 6),
+         shown.sex, shown.age, field_width(shown.birth, 10), shown.birth, field_width(shown.addr, 10),
+         shown.addr, field_width(shown.tel, 15), shown.tel, field_width(shown.mail, 20), shown.mail);
     out(save_table(N) ? kChanged : kChangedNotSaved);
     if (!read_yes_no(more_edits)) return false;
   }
