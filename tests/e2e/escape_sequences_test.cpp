@@ -7,30 +7,39 @@
 #include <thread>
 #include <vector>
 
+#include "../gbk_locale.h"
 #include "harness.h"
 
 namespace {
 
+std::string as_is(std::string_view text) { return std::string(text); }
+
 // The name of a record added at a terminal session at its menu: typed as `pieces`, each sent `gap` after
-// the one before; the rest of the record typed at once. Returns the store file's name line.
+// the one before; the rest of the record typed at once. Returns the store file's name line. On a GBK
+// terminal (`env`), `terminal` gives the bytes of the tests' texts there.
 std::string name_stored(const std::vector<std::string>& pieces,
-                        std::chrono::milliseconds gap = std::chrono::milliseconds(0)) {
+                        std::chrono::milliseconds gap = std::chrono::milliseconds(0),
+                        const std::vector<std::string>& env = {},
+                        std::string (*terminal)(std::string_view) = as_is) {
   TempDir dir;
-  PtySession pty(dir);
-  pty.read_until(kMenuPrompt);
+  PtySession pty(dir, env);
+  pty.read_until(terminal(kMenuPrompt));
   pty.send("2\r1\r7\r");
-  pty.read_until("名字：");
+  pty.read_until(terminal("名字："));
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) std::this_thread::sleep_for(gap);  // the spacing is what is tested
     pty.send(pieces[i]);
   }
-  std::string shown = pty.read_until("性别：");
-  EXPECT_EQ(shown.find("注意"), std::string::npos) << shown;
-  pty.send("男\r18\rb\ra\rt\rm\r2\r");
-  pty.read_until(kPressKeyShown);
+  std::string shown = pty.read_until(terminal("性别："));
+  EXPECT_EQ(shown.find(terminal("注意")), std::string::npos) << shown;
+  pty.send(terminal("男\r18\rb\ra\rt\rm\r2\r"));
+  pty.read_until(terminal(kPressKeyShown));
   pty.send("k");
-  pty.read_until(kMenuPrompt);
-  EXPECT_EQ(pty.leave(), 0);
+  pty.read_until(terminal(kMenuPrompt));
+  pty.send("0\r");
+  pty.read_until(terminal(kPressKeyShown));
+  pty.send("k");
+  EXPECT_EQ(pty.wait(), 0);
   std::string stored = utf8(dir.read("xsxxk.txt"));
   size_t start = stored.find('\n') + 1;
   EXPECT_EQ(stored.substr(stored.find('\n', start) + 1), "男\n18\nb\na\nt\nm\n") << "the record went on";
@@ -149,6 +158,24 @@ TEST(EscapeSequences, AZeroByteIsAControlCharacterAtTheTerminal) {
   pty.read_until(kMenuPrompt);
   EXPECT_EQ(pty.leave(), 0);
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, "ab", "男", 18, "b", "a", "t", "m"})));
+}
+
+std::string gbk_text(std::string_view text) { return gbk(text); }
+
+// A GBK terminal's keys: Alt and a GBK character is taken whole, by the terminal's own characters, and a
+// key's bytes that come apart are one key there too.
+TEST(GbkTerminal, NoSequenceEntersTheField) {
+  TestLocale locale("GBK");
+  if (!locale.made()) GTEST_SKIP() << "no GBK locale can be compiled here (localedef is missing)";
+  EXPECT_EQ(name_stored({"a\x1b" + gbk("张") + "b\x1b]0;" + gbk("标题") + "\x07" + gbk("李") +
+                         "\x1b"
+                         "b\x1b"
+                         "bX\r"},
+                        std::chrono::milliseconds(0), locale.environment(), gbk_text),
+            "Xab李");
+  EXPECT_EQ(
+      name_stored({"A\x1b", "[", "D", "B\r"}, std::chrono::milliseconds(300), locale.environment(), gbk_text),
+      "BA");
 }
 
 }  // namespace
