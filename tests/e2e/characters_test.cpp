@@ -119,4 +119,27 @@ TEST(Columns, CharactersOutsideCp936ArePaddedByTheirColumns) {
     EXPECT_NE(expected.find(screen), std::string::npos) << screen << " is missing from:\n" << expected;
 }
 
+// At a terminal the rows are padded as through a pipe: the widths are the program's own, not the terminal's.
+TEST(ColumnsOnTerminal, AreThoseOfTheListingThroughAPipe) {
+  TempDir dir;
+  // Hangul and 国, Thai, and e with a combining acute: four columns, one, and one.
+  dir.write("xsxxk.txt", "1001\n\x83\x36\x84\x33" + gbk("国") +
+                             "\n\x81\x32\xCE\x39\n18\n2001.1.1\ne\x81\x30\xBC\x37\n" + "138\na@b.cn\n");
+  const std::string piped = run_piped(dir, "6\n\n0\n").out;
+  const size_t row = piped.find(" 1001 ");
+  ASSERT_NE(row, std::string::npos) << piped;
+  const std::string line = piped.substr(row, piped.find('\n', row) + 1 - row);
+  EXPECT_EQ(
+      line,
+      " 1001     한国     ก     18   2001.1.1   e\u0301          138            a@b.cn              \n");
+  PtySession pty(dir);
+  pty.read_until(kMenuPrompt);
+  pty.send("6\n");
+  std::string listing = pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find(on_terminal(line)), std::string::npos) << listing;
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  EXPECT_EQ(pty.leave(), 0);
+}
+
 }  // namespace
