@@ -6,14 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::seconds kGuard{60};  // tmux answers in milliseconds, however busy the machine
 
 // The pane shows what comes through the FIFO, byte for byte: no line end is turned into CR LF.
 constexpr char kPane[] = "stty -opost -echo; exec cat ";
@@ -40,10 +35,7 @@ TerminalScreen::TerminalScreen(const TempDir& dir, Window window)
        kPane + fifo_ + "\"");
   tmux("set-option -g status off");
   // Opened once the pane's cat has opened it to read, and held, so that cat never sees its end.
-  auto deadline = Clock::now() + kGuard;
-  while ((feed_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-         Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  eventually([&] { return (feed_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || errno != ENXIO; });
   if (feed_ < 0) {
     ADD_FAILURE() << "tmux did not start: " << tmux("list-sessions");
     return;
@@ -67,11 +59,8 @@ void TerminalScreen::show(std::string_view utf8) {
     ASSERT_GT(n, 0);
     at += size_t(n);
   }
-  auto deadline = Clock::now() + kGuard;
-  while (tmux("display-message -p '#{pane_title}'") != mark + "\n") {
-    ASSERT_LT(Clock::now(), deadline) << "tmux did not show the bytes";
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(eventually([&] { return tmux("display-message -p '#{pane_title}'") == mark + "\n"; }))
+      << "tmux did not show the bytes";
 }
 
 void TerminalScreen::resize(Window window) {
