@@ -1,11 +1,13 @@
 #include "app/export_xlsx.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/export_output.h"
 #include "app/private_folder.h"
 #include "app/xlsx_library.h"
@@ -18,7 +20,8 @@
 namespace {
 
 constexpr char kAtTerminal[] =
-    "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：qingtong --export xlsx > 名册.xlsx\n";
+    "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：" QINGTONG_COMMAND
+    " --export xlsx > 名册.xlsx\n";
 constexpr char kNoLibrary[] = "qingtong：无法导出 xlsx：%s。\n";
 constexpr char kNoFolder[] = "qingtong：无法在临时文件夹中建立工作簿的文件夹（%s），未导出。\n";
 constexpr char kNotMade[] = "qingtong：工作簿未能写成（%s），未导出。\n";
@@ -31,6 +34,29 @@ std::string as_utf8(const char* gbk) {
   std::string utf8;
   gbk_to_utf8(gbk, utf8);
   return utf8;
+}
+
+// A workbook's text reads "_xHHHH_" (four hexadecimal digits) as the escape of the character U+HHHH, and
+// some readers take fewer digits too ("_x4_"). The underscore that starts each such run in `utf8` is
+// written as "_x005F_", the escape of the underscore itself, so that the text reads back as it stands
+// ("_x0041_x0042_" has two runs, its middle underscore ending the one and starting the other).
+std::string escaped_for_workbook(std::string_view utf8) {
+  auto starts_escape = [&](size_t at) {
+    if (utf8.substr(at, 2) != "_x") return false;
+    size_t digits = 0;
+    while (digits < 4 && at + 2 + digits < utf8.size() &&
+           std::isxdigit(static_cast<unsigned char>(utf8[at + 2 + digits])))
+      ++digits;
+    return digits > 0 && at + 2 + digits < utf8.size() && utf8[at + 2 + digits] == '_';
+  };
+  std::string written;
+  for (size_t at = 0; at < utf8.size(); ++at) {
+    if (starts_escape(at))
+      written += "_x005F_";
+    else
+      written += utf8[at];
+  }
+  return written;
 }
 
 // How many columns a spreadsheet takes to show `utf8`: two for a character beyond ASCII (a Chinese
@@ -66,7 +92,8 @@ void write_sheet(const XlsxLibrary& x, lxw_workbook* book, const Student* record
       if (field.is_number())
         x.worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(column), field.number(record), nullptr);
       else
-        x.worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), value.c_str(), text);
+        x.worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column),
+                                 escaped_for_workbook(value).c_str(), text);
     }
     x.worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), double(widths[column] + 1), nullptr);
   }

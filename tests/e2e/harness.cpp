@@ -179,6 +179,8 @@ std::string to_windows(std::string_view typed) {
 
 bool testing_windows_program() { return windows_program() != nullptr; }
 
+std::string typed_command() { return testing_windows_program() ? "qingtong.exe" : "qingtong"; }
+
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
 

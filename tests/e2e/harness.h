@@ -19,6 +19,9 @@ std::string utf8(std::string_view gbk);
 // the export's data is left as it is.
 bool testing_windows_program();
 
+// The command that the program's hints tell its user to type: qingtong, or qingtong.exe on Windows.
+std::string typed_command();
+
 // The hidden file beside the store file that the Windows program opens as its lock.
 constexpr char kWindowsLockFile[] = ".xsxxk.txt.lock";
 

@@ -29,6 +29,48 @@ std::string as_read(const TempDir& dir, const std::string& bytes) {
   return read;
 }
 
+std::string output_of(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The rows of the workbook `bytes` as LibreOffice reads it, each a list of its cells' texts: converted to
+// CSV in UTF-8 by soffice, with a profile of the test's own, and split here.
+std::vector<std::vector<std::string>> as_read_by_libreoffice(const TempDir& dir, const std::string& bytes) {
+  dir.write("lo.xlsx", bytes);
+  output_of("soffice -env:UserInstallation=file://" + dir.file("lo-profile") +
+            " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir '" + dir.path() +
+            "' '" + dir.file("lo.xlsx") + "' 2>&1");
+  std::string csv = output_of("cat '" + dir.file("lo.csv") + "'");
+  std::vector<std::vector<std::string>> rows(1);
+  std::string cell;
+  bool quoted = false, any = false;
+  for (size_t at = 0; at < csv.size(); ++at) {
+    char c = csv[at];
+    if (quoted && c == '"' && at + 1 < csv.size() && csv[at + 1] == '"') {
+      cell += '"';
+      ++at;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == ',' || c == '\n')) {
+      rows.back().push_back(cell);
+      cell.clear();
+      if (c == '\n') rows.emplace_back();
+    } else {
+      cell += c;
+    }
+    any = true;
+  }
+  if (rows.back().empty()) rows.pop_back();
+  if (!any) rows.clear();
+  return rows;
+}
+
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* entries = opendir(folder.c_str())) {
@@ -83,6 +125,34 @@ TEST(Xlsx, TheWorkbookHoldsTheRegisterWithEachFieldOfItsType) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"TMP", "out.xlsx", "xsxxk.txt"}));
 }
 
+// A workbook's text takes "_xHHHH_" for an escaped character: every text that looks like one reads back as
+// stored, in LibreOffice (which also takes fewer digits) and in openpyxl.
+TEST(Xlsx, TextsThatLookLikeEscapesReadBackAsStored) {
+  if (output_of("command -v soffice").empty()) GTEST_SKIP() << "soffice (libreoffice-calc) is not installed";
+  const std::vector<std::string> texts = {"_x0041_",  "_x005F_", "_x0041_x0042_", "_X0041_",
+                                          "_x004_",   "a_x4_b",  "__x0041_",      "_x0041__",
+                                          "_x00e9_x", "_x0041",  "x_x_"};
+  TempDir dir;
+  std::string store;
+  for (size_t i = 0; i < texts.size(); ++i) store += record({long(i), "n", "m", 1, "-", "-", "-", texts[i]});
+  dir.write("xsxxk.txt", store);
+  Result r = run_with_options(dir, {"--export", "xlsx"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::vector<std::string>> rows = as_read_by_libreoffice(dir, r.out);
+  ASSERT_EQ(rows.size(), texts.size() + 1);
+  std::string by_openpyxl = as_read(dir, r.out);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    ASSERT_EQ(rows[i + 1].size(), 8u);
+    EXPECT_EQ(rows[i + 1][7], texts[i]);
+    // openpyxl drops every "x005F_" it reads, the escape's own included: it judges the other texts.
+    if (texts[i].find("x005F_") == std::string::npos) {
+      std::string cell = "H" + std::to_string(i + 2) + " s - '" + texts[i] + "'\n";
+      EXPECT_NE(by_openpyxl.find(cell), std::string::npos) << by_openpyxl;
+    }
+  }
+}
+
 TEST(Xlsx, AnEmptyRegisterIsTheHeadRowAlone) {
   TempDir dir;
   Result r = run_with_options(dir, {"--export", "xlsx"});
@@ -101,15 +171,13 @@ TEST(Xlsx, IsRefusedAtATerminalAndWithMoreArguments) {
     dup2(slave, STDOUT_FILENO);
   });
   EXPECT_EQ(at_terminal.exit_code, 1);
-  EXPECT_EQ(at_terminal.err,
-            "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：qingtong --export xlsx > "
-            "名册.xlsx\n");
+  EXPECT_EQ(at_terminal.err, "qingtong：工作簿不能显示在终端上，请把标准输出重定向到文件，例如：" +
+                                 typed_command() + " --export xlsx > 名册.xlsx\n");
   Result more = run_with_options(dir, {"--export", "xlsx", "--bom"});
   EXPECT_EQ(more.exit_code, 2);
   EXPECT_EQ(more.out, "");
-  EXPECT_EQ(
-      more.err,
-      "qingtong：不接受参数“--bom”：“--export xlsx”之后不能再有参数\n请用“qingtong --help”查看用法。\n");
+  EXPECT_EQ(more.err, "qingtong：不接受参数“--bom”：“--export xlsx”之后不能再有参数\n请用“" +
+                          typed_command() + " --help”查看用法。\n");
 }
 
 TEST(Xlsx, AStoreFileNotLoadedWholeIsExportedAsFarAsItLoadedAndFails) {
