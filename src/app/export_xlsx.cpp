@@ -143,6 +143,7 @@ int export_xlsx() {
   }
   Load load;
   if (!load_for_export(load)) return 1;
+  for (int i = 0; i < load.count; ++i) tell_flawed_fields(s[i], i + 1);
   std::string bytes;
   {
     PrivateFolder folder;  // gone before the workbook is written out, however long that takes

@@ -153,6 +153,19 @@ TEST(Xlsx, TextsThatLookLikeEscapesReadBackAsStored) {
   }
 }
 
+// What the workbook cannot hold as stored is said as the CSV export says it, and the export runs.
+TEST(Xlsx, FieldsItCannotCarryAsStoredAreTold) {
+  TempDir dir;
+  dir.write("xsxxk.txt", "8\nA\xff" + gbk("三\n男\n18\nb\n") + "\x01x\nt\nm\n");
+  Result r = run_with_options(dir, {"--export", "xlsx"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err,
+            "qingtong：第 1 条记录（学号 8）的姓名含有不是字符的字节，已作为“?”导出；导入后这一项就是“?”。\n"
+            "qingtong：第 1 条记录（学号 8）的地址含有控制字符，已照原样导出；导入时这一行会被拒绝。\n");
+  std::string read = as_read(dir, r.out);
+  EXPECT_NE(read.find("B2 s - 'A?三'\n"), std::string::npos) << read;
+}
+
 TEST(Xlsx, AnEmptyRegisterIsTheHeadRowAlone) {
   TempDir dir;
   Result r = run_with_options(dir, {"--export", "xlsx"});
