@@ -1,11 +1,12 @@
-// A store file that a text editor saved in UTF-8 loads as its characters, says so once, and is kept as the
-// backup before the first save writes it in GBK.
+// A store file that a text editor saved in UTF-8, or Notepad in UTF-16 ("Unicode"), loads as its
+// characters, says so once, and is kept as the backup before the first save writes it in GBK.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "support/files.h"
 
 namespace {
 
@@ -104,6 +105,63 @@ TEST(Utf8Store, AUtf8FileWithLettersBeyondTheIdeographsIsConvertedWhole) {
   EXPECT_EQ(dir.read("xsxxk.txt"),
             kZhang + gbk("1003\nWáng\nm\n20\n-\n-\n-\n-\n1004\nLü\nf\n21\n-\n-\n-\n-\n") + kLi);
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), text);
+}
+
+// UTF-8 text as UTF-16 in `order` ("UTF-16LE" or "UTF-16BE"), with its byte-order mark.
+std::string utf16(std::string_view utf8, const char* order) {
+  std::string bytes;
+  EXPECT_TRUE(convert_text(utf8, order, "UTF-8", bytes));
+  return (std::string_view(order) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF") + bytes;
+}
+
+// Notepad's "Unicode" is UTF-16 little-endian with a byte-order mark and CR LF line ends; the big-endian
+// order with its mark reads too. Characters beyond the BMP come as surrogate pairs.
+TEST(Utf16Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
+  const std::string text =
+      "1002\r\n张三\r\n男\r\n18\r\n2001.1.1\r\n北京\r\n13800000000\r\nzs@a.cn\r\n"
+      "1001\r\n赵𠀀\r\n女\r\n19\r\n2000.2.2\r\n价€\r\n13900000000\r\nls@a.cn\r\n";
+  const std::string sorted = "1001\n" + gbk("赵") + "\x95\x32\x82\x36" +
+                             gbk("\n女\n19\n2000.2.2\n价€\n13900000000\nls@a.cn\n") + kZhang;
+  const std::string told =
+      "\n注意：xsxxk.txt 是 UTF-16 文本，已按 UTF-16 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
+      "此后以 GBK 保存。";
+  for (const char* order : {"UTF-16LE", "UTF-16BE"}) {
+    SCOPED_TRACE(order);
+    TempDir dir;
+    const std::string file = utf16(text, order);
+    dir.write("xsxxk.txt", file);
+    Result r = run_piped(dir, "7\n0\n");  // sorting saves
+    EXPECT_EQ(r.exit_code, 0);
+    size_t at = r.out.find(told + kPressKey);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("注意：", at + told.size()), std::string::npos) << "told once";
+    EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
+    EXPECT_EQ(dir.read("xsxxk.txt.bak"), file);
+  }
+}
+
+// A unit that is no character (a lone surrogate, a last byte without its pair) is '?', and told; the import
+// into such a file says what became of it.
+TEST(Utf16Store, UnitsThatAreNoCharacterAreToldAndTheImportKeepsTheOriginal) {
+  TempDir dir;
+  std::string file = utf16("1\nA", "UTF-16LE") + std::string("\x00\xD8", 2) +
+                     utf16("\nm\n1\n-\n-\n-\n-\n", "UTF-16LE").substr(2);
+  dir.write("xsxxk.txt", file + "x");
+  Result r = run_piped(dir, "6\n0\n");
+  EXPECT_NE(r.out.find("\n注意：xsxxk.txt 中有不是 UTF-16 字符的字节，已换成“?”"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" 1        A?  "), std::string::npos) << r.out;
+
+  dir.write("xsxxk.txt", file);
+  Result imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
+  EXPECT_EQ(imported.exit_code, 1) << "a file not loaded whole takes no import";
+  dir.write("xsxxk.txt", utf16("1\nA\nm\n1\n-\n-\n-\n-\n", "UTF-16LE"));
+  imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
+  EXPECT_EQ(imported.exit_code, 0);
+  EXPECT_EQ(imported.err,
+            "qingtong：xsxxk.txt 原是 UTF-16 文本，已另存为 xsxxk.txt.bak，现以 GBK 保存。\n"
+            "qingtong：已从 标准输入 导入 1 条记录（第一条：2 b），登记表现有 2 条记录。\n");
+  EXPECT_EQ(dir.read("xsxxk.txt"), "1\nA\nm\n1\n-\n-\n-\n-\n2\nb\nf\n2\n-\n-\n-\n-\n");
 }
 
 // A file that is both valid GBK and valid UTF-8 is GBK, kept byte for byte; a byte-order mark makes it
