@@ -28,7 +28,7 @@ constexpr char kNotMade[] = "qingtong：工作簿未能写成（%s），未导�
 constexpr char kNotWritten[] = "qingtong：导出的工作簿未能全部写到标准输出。\n";
 // The sheet's name, in UTF-8 as the library takes every text: "学生名册".
 constexpr char kSheet[] = "\xe5\xad\xa6\xe7\x94\x9f\xe5\x90\x8d\xe5\x86\x8c";
-constexpr char kWorkbookName[] = "register.xlsx";  // ASCII, for the library's narrow fopen
+constexpr char kWorkbookName[] = "register.xlsx";  // ASCII and relative, for the library's narrow fopen
 
 std::string as_utf8(const char* gbk) {
   std::string utf8;
@@ -102,30 +102,30 @@ void write_sheet(const XlsxLibrary& x, lxw_workbook* book, const Student* record
   x.worksheet_fit_to_pages(sheet, 1, 0);
 }
 
-// The workbook's bytes, written by the library into `folder`; false, told, when it could not be made.
+// The workbook's bytes, written by the library into the private folder, the working directory; false,
+// told, when it could not be made. The library's own lines about a failure never reach the user: the
+// program tells the cause it left in errno.
 bool make_workbook(const XlsxLibrary& x, const PrivateFolder& folder, const Student* records, int count,
                    std::string& bytes) {
-  std::string path = folder.path() + kWorkbookName;
-  lxw_workbook_options options{};
-  options.tmpdir = const_cast<char*>(folder.path().c_str());
-  lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
-  if (!book) {
-    out_errorf(kNotMade, why_failed(EIO));
-    return false;
+  int cause = 0;
+  {
+    LibraryMuted muted;
+    char here[] = ".";  // the library's temporary files stand beside the workbook
+    lxw_workbook_options options{};
+    options.tmpdir = here;
+    errno = 0;
+    lxw_workbook* book = x.workbook_new_opt(kWorkbookName, &options);
+    if (!book) {
+      cause = errno ? errno : ENOMEM;
+    } else {
+      write_sheet(x, book, records, count);
+      errno = 0;
+      if (x.workbook_close(book) != LXW_NO_ERROR) cause = errno ? errno : EIO;
+    }
   }
-  write_sheet(x, book, records, count);
-  if (lxw_error error = x.workbook_close(book)) {
-    out_errorf(kNotMade, x.lxw_strerror(error));
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  char buffer[65536];
-  size_t got = 0;
-  while (file && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  bool read = file && !std::ferror(file);
-  if (file) std::fclose(file);
-  if (!read) out_errorf(kNotMade, why_failed(EIO));
-  return read;
+  if (!cause) cause = folder.read_file(bytes);
+  if (cause) out_errorf(kNotMade, why_failed(cause));
+  return !cause;
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ int export_xlsx() {
   for (int i = 0; i < load.count; ++i) tell_flawed_fields(s[i], i + 1);
   std::string bytes;
   {
-    PrivateFolder folder;  // gone before the workbook is written out, however long that takes
-    if (folder.path().empty()) {
+    PrivateFolder folder(kWorkbookName);  // gone before the workbook is written out, however long that takes
+    if (folder.error()) {
       out_errorf(kNoFolder, why_failed(folder.error()));
       return 1;
     }

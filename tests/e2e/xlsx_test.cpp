@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,135 @@ TEST(Xlsx, AStoreFileNotLoadedWholeIsExportedAsFarAsItLoadedAndFails) {
   std::string read = as_read(dir, r.out);
   EXPECT_NE(read.find("B2 s - '张三'\n"), std::string::npos) << read;
   EXPECT_EQ(read.find("A3 "), std::string::npos) << read;
+}
+
+// A library that cannot be loaded is named with its package and the loader's reason.
+TEST(Xlsx, ALibraryThatCannotBeLoadedIsToldWithTheLoadersReason) {
+  if (testing_windows_program()) GTEST_SKIP() << "the Windows program has the library built in";
+  TempDir dir;
+  mkdir(dir.file("lib").c_str(), 0700);
+  dir.write("lib/libxlsxwriter.so.4", "");  // found before the system's, and no shared library
+  Result r = run_with_options(dir, {"--export", "xlsx"}, "", {"LD_LIBRARY_PATH=" + dir.file("lib")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qingtong：无法导出 xlsx：未能载入 libxlsxwriter.so.4（Debian 软件包 libxlsxwriter4）：" +
+                       dir.file("lib/libxlsxwriter.so.4") + ": file too short。\n");
+}
+
+// In a temporary folder that others may write (no sticky bit), another user renames the private folder
+// while the library writes the workbook and puts a link to a folder of the user's in its place (the
+// preload plays that user at the moment the workbook is opened): the workbook is written in the folder all
+// the same, and the folder that the link names keeps every file it had.
+TEST(Xlsx, ALinkSwappedInForThePrivateFolderLeadsNowhere) {
+  if (testing_windows_program()) GTEST_SKIP() << "a shared temporary folder and its links are a POSIX matter";
+  TempDir dir;
+  dir.write("xsxxk.txt", record({1001, "张三", "男", 18, "2001.1.1", "北京", "138", "zs@a.cn"}));
+  mkdir(dir.file("TMP").c_str(), 0777);
+  chmod(dir.file("TMP").c_str(), 0777);
+  mkdir(dir.file("own").c_str(), 0700);
+  dir.write("own/keep.txt", "kept");
+  Result r = run_with_options(dir, {"--export", "xlsx"}, "",
+                              {"TMPDIR=" + dir.file("TMP"), "SWAP_LINK_TO=" + dir.file("own"),
+                               "LD_PRELOAD=" SWAP_FOLDER_PRELOAD, "ASAN_OPTIONS=verify_asan_link_order=0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  std::string read = as_read(dir, r.out);
+  EXPECT_NE(read.find("B2 s - '张三'\n"), std::string::npos) << read;
+  EXPECT_EQ(names_in(dir.file("own")), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(dir.read("own/keep.txt"), "kept");
+  // The swap was played: the renamed folder is left empty, the link as it was put.
+  std::vector<std::string> left = names_in(dir.file("TMP"));
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0], "moved");
+  EXPECT_TRUE(left[1].starts_with("qingtong-xlsx-")) << left[1];
+  EXPECT_EQ(names_in(dir.file("TMP/moved")), std::vector<std::string>{});
+  struct stat link;
+  EXPECT_TRUE(lstat(dir.file("TMP/" + left[1]).c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+}
+
+// A tmpfs of a few kilobytes, full, mounted over `path` while it stands (and nothing where it cannot be).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path) : path_(path) {
+    mkdir(path.c_str(), 0777);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+    if (!mounted_) return;
+    std::ofstream filler(path + "/filler", std::ios::binary);
+    for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A temporary folder that the workbook cannot be made in is named for what is wrong with it, in the
+// program's words alone, and leaves no folder behind; one whose path is near the system's limit serves as
+// any other.
+TEST(Xlsx, ATemporaryFolderThatFailsIsToldByItsCause) {
+  if (testing_windows_program())
+    GTEST_SKIP() << "TMPDIR, file-size limits and mounts are the Linux program's";
+  TempDir dir;
+  dir.write("xsxxk.txt", record({1001, "张三", "男", 18, "2001.1.1", "北京", "138", "zs@a.cn"}));
+  // Folders nested until the path is a little shorter than PATH_MAX, with no room for the private
+  // folder's path and the workbook's name after it.
+  std::string deep = dir.file("deep");
+  mkdir(deep.c_str(), 0700);
+  while (deep.size() < PATH_MAX - 30) {
+    deep += "/" + std::string(std::min<size_t>(200, PATH_MAX - 31 - deep.size()), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep.size();
+  }
+  dir.write("a-file", "");
+  FullDisk full(dir.file("full"));
+  const std::string not_made = "qingtong：工作簿未能写成（";
+  const std::string no_folder = "qingtong：无法在临时文件夹中建立工作簿的文件夹（";
+  struct Case {
+    const char* what;
+    std::string temporary, err;
+    std::function<void()> in_child;
+  } cases[] = {
+      {"a path near the limit", deep, "", {}},
+      {"not a folder", dir.file("a-file"), no_folder + "路径中有一项不是目录），未导出。\n", {}},
+      {"a path too long", dir.file(std::string(PATH_MAX, 'x')), no_folder + "路径太长），未导出。\n", {}},
+      {"a file-size limit", dir.file("TMP"), not_made + "文件超出大小限制），未导出。\n",
+       [] { limit_file_size(2000); }},
+      {"a full disk", dir.file("full"), not_made + "磁盘空间不足），未导出。\n", {}},
+      {"no permission", dir.file("shut"), no_folder + "没有访问权限），未导出。\n", become_nobody},
+  };
+  mkdir(dir.file("TMP").c_str(), 0700);
+  mkdir(dir.file("shut").c_str(), 0555);
+  chmod(dir.path().c_str(), 0755);
+  chmod(dir.file("xsxxk.txt").c_str(), 0644);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.temporary == dir.file("full") && !full.mounted()) {
+      std::printf("skipped %s: cannot mount a tmpfs here\n", c.what);
+      continue;
+    }
+    if (c.in_child && c.temporary == dir.file("shut") && !can_become_nobody()) {
+      std::printf("skipped %s: cannot run the program as an unprivileged user here\n", c.what);
+      continue;
+    }
+    Result r = run_with_options(dir, {"--export", "xlsx"}, "", {"TMPDIR=" + c.temporary}, c.in_child);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, c.err.empty() ? 0 : 1);
+    if (c.err.empty()) {
+      std::string read = as_read(dir, r.out);
+      EXPECT_NE(read.find("B2 s - '张三'\n"), std::string::npos) << read;
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+    struct stat status;
+    if (stat(c.temporary.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      std::vector<std::string> left = names_in(c.temporary);
+      std::erase(left, "filler");
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace
