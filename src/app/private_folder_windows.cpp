@@ -47,8 +47,13 @@ PrivateFolder::PrivateFolder(const char* file) : held_(std::make_unique<Held>())
       held.path = path + L'\\';
       break;
     }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      error_ = last_error();
+    DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) {
+      // A temporary folder that is a file is told as what it is, not as a path that leads nowhere.
+      DWORD found = GetFileAttributesW(std::wstring(temporary, length - 1).c_str());
+      bool a_file = error == ERROR_PATH_NOT_FOUND && found != INVALID_FILE_ATTRIBUTES &&
+                    !(found & FILE_ATTRIBUTE_DIRECTORY);
+      error_ = a_file ? ENOTDIR : errno_of(error);
       return;
     }
   }
