@@ -16,6 +16,20 @@ const std::string kReadAsUtf8 =
     "\n注意：xsxxk.txt 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
     "此后以 GBK 保存。";
 
+// UTF-8 text as UTF-16 in `order` ("UTF-16LE" or "UTF-16BE"), with its byte-order mark.
+std::string utf16(std::string_view utf8, const char* order) {
+  std::string bytes;
+  EXPECT_TRUE(convert_text(utf8, order, "UTF-8", bytes));
+  return (std::string_view(order) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF") + bytes;
+}
+
+std::string with_crlf(std::string text) {
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+  return text;
+}
+
+// UTF-8 with or without its byte-order mark, and UTF-16 with its mark in either byte order (Notepad's
+// "Unicode" is little-endian, with CR LF line ends), characters beyond the BMP as surrogate pairs.
 TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
   // This file's literals are UTF-8. The euro sign becomes 0x80 (CP936) and U+20000 its GB18030 bytes.
   const std::string text =
@@ -25,17 +39,29 @@ TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
       "4\n赵𠀀\n男\n2\n-\n-\n2\nz@y\n";
   const std::string sorted = record({3, "价€", "女", 1, "-", "深圳", "1", "a@b"}) + "4\n" + gbk("赵") +
                              "\x95\x32\x82\x36" + gbk("\n男\n2\n-\n-\n2\nz@y\n") + kLi + kZhang;
-  for (const std::string& bom : {std::string(), std::string("\xEF\xBB\xBF")}) {
-    SCOPED_TRACE(bom.empty() ? "without a byte-order mark" : "with a byte-order mark");
+  const std::string read_as_utf16 =
+      "\n注意：xsxxk.txt 是 UTF-16 文本，已按 UTF-16 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
+      "此后以 GBK 保存。";
+  struct Case {
+    const char* what;
+    std::string file, told;
+  } cases[] = {
+      {"UTF-8 without a byte-order mark", text, kReadAsUtf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + text, kReadAsUtf8},
+      {"UTF-16 little-endian", utf16(with_crlf(text), "UTF-16LE"), read_as_utf16},
+      {"UTF-16 big-endian", utf16(text, "UTF-16BE"), read_as_utf16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("xsxxk.txt", bom + text);
+    dir.write("xsxxk.txt", c.file);
     Result r = run_piped(dir, "7\n0\n");  // sorting saves
     EXPECT_EQ(r.exit_code, 0);
-    size_t told = r.out.find(kReadAsUtf8 + kPressKey);
+    size_t told = r.out.find(c.told + kPressKey);
     EXPECT_NE(told, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("注意：", told + kReadAsUtf8.size()), std::string::npos) << "told once";
+    EXPECT_EQ(r.out.find("注意：", told + c.told.size()), std::string::npos) << "told once";
     EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
-    EXPECT_EQ(dir.read("xsxxk.txt.bak"), bom + text);
+    EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.file);
   }
 }
 
@@ -105,39 +131,6 @@ TEST(Utf8Store, AUtf8FileWithLettersBeyondTheIdeographsIsConvertedWhole) {
   EXPECT_EQ(dir.read("xsxxk.txt"),
             kZhang + gbk("1003\nWáng\nm\n20\n-\n-\n-\n-\n1004\nLü\nf\n21\n-\n-\n-\n-\n") + kLi);
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), text);
-}
-
-// UTF-8 text as UTF-16 in `order` ("UTF-16LE" or "UTF-16BE"), with its byte-order mark.
-std::string utf16(std::string_view utf8, const char* order) {
-  std::string bytes;
-  EXPECT_TRUE(convert_text(utf8, order, "UTF-8", bytes));
-  return (std::string_view(order) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF") + bytes;
-}
-
-// Notepad's "Unicode" is UTF-16 little-endian with a byte-order mark and CR LF line ends; the big-endian
-// order with its mark reads too. Characters beyond the BMP come as surrogate pairs.
-TEST(Utf16Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
-  const std::string text =
-      "1002\r\n张三\r\n男\r\n18\r\n2001.1.1\r\n北京\r\n13800000000\r\nzs@a.cn\r\n"
-      "1001\r\n赵𠀀\r\n女\r\n19\r\n2000.2.2\r\n价€\r\n13900000000\r\nls@a.cn\r\n";
-  const std::string sorted = "1001\n" + gbk("赵") + "\x95\x32\x82\x36" +
-                             gbk("\n女\n19\n2000.2.2\n价€\n13900000000\nls@a.cn\n") + kZhang;
-  const std::string told =
-      "\n注意：xsxxk.txt 是 UTF-16 文本，已按 UTF-16 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
-      "此后以 GBK 保存。";
-  for (const char* order : {"UTF-16LE", "UTF-16BE"}) {
-    SCOPED_TRACE(order);
-    TempDir dir;
-    const std::string file = utf16(text, order);
-    dir.write("xsxxk.txt", file);
-    Result r = run_piped(dir, "7\n0\n");  // sorting saves
-    EXPECT_EQ(r.exit_code, 0);
-    size_t at = r.out.find(told + kPressKey);
-    EXPECT_NE(at, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("注意：", at + told.size()), std::string::npos) << "told once";
-    EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
-    EXPECT_EQ(dir.read("xsxxk.txt.bak"), file);
-  }
 }
 
 // A unit that is no character (a lone surrogate, a last byte without its pair) is '?', and told; the import

@@ -19,19 +19,7 @@
 
 namespace {
 
-// What openpyxl makes of the workbook `bytes` (see read_xlsx.py).
-std::string as_read(const TempDir& dir, const std::string& bytes) {
-  dir.write("out.xlsx", bytes);
-  std::string command = "/usr/bin/python3 " READ_XLSX " '" + dir.file("out.xlsx") + "' 2>&1";
-  std::string read;
-  if (std::FILE* reader = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, reader)) read.append(buffer, n);
-    pclose(reader);
-  }
-  return read;
-}
-
+// What a command writes to standard output (and, when it says so, standard error).
 std::string output_of(const std::string& command) {
   std::string output;
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
@@ -40,6 +28,12 @@ std::string output_of(const std::string& command) {
     pclose(pipe);
   }
   return output;
+}
+
+// What openpyxl makes of the workbook `bytes` (see read_xlsx.py).
+std::string as_read(const TempDir& dir, const std::string& bytes) {
+  dir.write("out.xlsx", bytes);
+  return output_of("/usr/bin/python3 " READ_XLSX " '" + dir.file("out.xlsx") + "' 2>&1");
 }
 
 // The rows of the workbook `bytes` as LibreOffice reads it, each a list of its cells' texts: converted to
