@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -560,6 +561,18 @@ bool can_become_nobody() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FullDisk::FullDisk(const std::string& path) : path_(path) {
+  mkdir(path.c_str(), 0777);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+  if (!mounted_) return;
+  std::ofstream filler(path + "/filler", std::ios::binary);
+  for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
+}
+
+FullDisk::~FullDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 void limit_file_size(size_t bytes) {

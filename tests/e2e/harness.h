@@ -156,6 +156,21 @@ constexpr uid_t kNobody = 65534;
 // on a disk that fills (SIGXFSZ ignored, so that the write reports it).
 void limit_file_size(size_t bytes);
 
+// A tmpfs of a few kilobytes, filled, mounted over the folder `path` (made if need be) while it stands:
+// a disk with no room left. Nothing is mounted where the tests may not mount (mounted() is then false).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // Called in the child (in_child): the program then runs as nobody.
 void become_nobody();
 // False where the tests cannot run the program as another user (say so and skip).

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -245,26 +243,6 @@ TEST(Xlsx, ALinkSwappedInForThePrivateFolderLeadsNowhere) {
   struct stat link;
   EXPECT_TRUE(lstat(dir.file("TMP/" + left[1]).c_str(), &link) == 0 && S_ISLNK(link.st_mode));
 }
-
-// A tmpfs of a few kilobytes, full, mounted over `path` while it stands (and nothing where it cannot be).
-class FullDisk {
- public:
-  explicit FullDisk(const std::string& path) : path_(path) {
-    mkdir(path.c_str(), 0777);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
-    if (!mounted_) return;
-    std::ofstream filler(path + "/filler", std::ios::binary);
-    for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
-  }
-  ~FullDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // A temporary folder that the workbook cannot be made in is named for what is wrong with it, in the
 // program's words alone, and leaves no folder behind; one whose path is near the system's limit serves as

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -436,6 +437,7 @@ TEST(WindowsFiles, TheWorkbookIsMadeInAnyTemporaryFolderOrToldWhyNot) {
   TempDir dir, temporary;
   dir.write("xsxxk.txt", kUnsorted);
   temporary.write("a-file", "");
+  FullDisk full(temporary.file("full"));
   auto nested = [&](size_t length) {
     std::string path = temporary.path();
     while (path.size() < length) {
@@ -452,9 +454,15 @@ TEST(WindowsFiles, TheWorkbookIsMadeInAnyTemporaryFolderOrToldWhyNot) {
       {"a long path", nested(240), ""},
       {"a path beyond MAX_PATH", nested(270), no_folder + "路径太长），未导出。\n"},
       {"a file", temporary.file("a-file"), no_folder + "路径中有一项不是目录），未导出。\n"},
+      // What the library would say of it never reaches the user.
+      {"a full disk", temporary.file("full"), "qingtong：工作簿未能写成（磁盘空间不足），未导出。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.folder == temporary.file("full") && !full.mounted()) {
+      std::printf("skipped %s: cannot mount a tmpfs here\n", c.what);
+      continue;
+    }
     set_temp_folder(dir, "Z:" + c.folder);
     Result r = run_with_options(dir, {"--export", "xlsx"});
     set_temp_folder(dir, kUsualTemp);
@@ -469,7 +477,7 @@ TEST(WindowsFiles, TheWorkbookIsMadeInAnyTemporaryFolderOrToldWhyNot) {
           if (entry->d_name[0] != '.') leftover += entry->d_name;
         closedir(folder);
       }
-      EXPECT_EQ(leftover, "");
+      EXPECT_TRUE(leftover == "" || leftover == "filler") << leftover;
     }
   }
 }
