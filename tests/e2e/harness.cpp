@@ -184,6 +184,10 @@ std::string typed_command() { return testing_windows_program() ? "qingtong.exe" 
 
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
+std::string utf16_file(std::string_view text, bool big_endian) {
+  return (big_endian ? "\xFE\xFF" : "\xFF\xFE") +
+         convert(text, big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/qingtong-test-XXXXXX";

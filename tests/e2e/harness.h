@@ -13,6 +13,9 @@
 std::string gbk(std::string_view utf8);
 // UTF-8 of GBK text, GB18030's four-byte sequences included.
 std::string utf8(std::string_view gbk);
+// UTF-8 text as a UTF-16 file with its byte-order mark: little-endian, as Notepad saves "Unicode", or
+// big-endian.
+std::string utf16_file(std::string_view utf8, bool big_endian = false);
 
 // True when the tests run the Windows program under Wine (QINGTONG_WINDOWS_PROGRAM names it): its output
 // reaches them as UTF-8 with LF line ends, like the Linux program's, once every CR LF has been checked;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "support/files.h"
 
 namespace {
 
@@ -15,13 +14,6 @@ const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海",
 const std::string kReadAsUtf8 =
     "\n注意：xsxxk.txt 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
     "此后以 GBK 保存。";
-
-// UTF-8 text as UTF-16 in `order` ("UTF-16LE" or "UTF-16BE"), with its byte-order mark.
-std::string utf16(std::string_view utf8, const char* order) {
-  std::string bytes;
-  EXPECT_TRUE(convert_text(utf8, order, "UTF-8", bytes));
-  return (std::string_view(order) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF") + bytes;
-}
 
 std::string with_crlf(std::string text) {
   for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
@@ -48,8 +40,8 @@ TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
   } cases[] = {
       {"UTF-8 without a byte-order mark", text, kReadAsUtf8},
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + text, kReadAsUtf8},
-      {"UTF-16 little-endian", utf16(with_crlf(text), "UTF-16LE"), read_as_utf16},
-      {"UTF-16 big-endian", utf16(text, "UTF-16BE"), read_as_utf16},
+      {"UTF-16 little-endian", utf16_file(with_crlf(text)), read_as_utf16},
+      {"UTF-16 big-endian", utf16_file(text, true), read_as_utf16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,8 +129,8 @@ TEST(Utf8Store, AUtf8FileWithLettersBeyondTheIdeographsIsConvertedWhole) {
 // into such a file says what became of it.
 TEST(Utf16Store, UnitsThatAreNoCharacterAreToldAndTheImportKeepsTheOriginal) {
   TempDir dir;
-  std::string file = utf16("1\nA", "UTF-16LE") + std::string("\x00\xD8", 2) +
-                     utf16("\nm\n1\n-\n-\n-\n-\n", "UTF-16LE").substr(2);
+  std::string file =
+      utf16_file("1\nA") + std::string("\x00\xD8", 2) + utf16_file("\nm\n1\n-\n-\n-\n-\n").substr(2);
   dir.write("xsxxk.txt", file + "x");
   Result r = run_piped(dir, "6\n0\n");
   EXPECT_NE(r.out.find("\n注意：xsxxk.txt 中有不是 UTF-16 字符的字节，已换成“?”"), std::string::npos)
@@ -148,7 +140,7 @@ TEST(Utf16Store, UnitsThatAreNoCharacterAreToldAndTheImportKeepsTheOriginal) {
   dir.write("xsxxk.txt", file);
   Result imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
   EXPECT_EQ(imported.exit_code, 1) << "a file not loaded whole takes no import";
-  dir.write("xsxxk.txt", utf16("1\nA\nm\n1\n-\n-\n-\n-\n", "UTF-16LE"));
+  dir.write("xsxxk.txt", utf16_file("1\nA\nm\n1\n-\n-\n-\n-\n"));
   imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
   EXPECT_EQ(imported.exit_code, 0);
   EXPECT_EQ(imported.err,
