@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,8 +182,14 @@ std::string to_windows(std::string_view typed) {
 
 bool testing_windows_program() { return windows_program() != nullptr; }
 
+std::string typed_command() { return testing_windows_program() ? "qingtong.exe" : "qingtong"; }
+
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
+std::string utf16_file(std::string_view text, bool big_endian) {
+  return (big_endian ? "\xFE\xFF" : "\xFF\xFE") +
+         convert(text, big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/qingtong-test-XXXXXX";
@@ -591,6 +598,18 @@ bool can_become_nobody() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FullDisk::FullDisk(const std::string& path) : path_(path) {
+  mkdir(path.c_str(), 0777);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+  if (!mounted_) return;
+  std::ofstream filler(path + "/filler", std::ios::binary);
+  for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
+}
+
+FullDisk::~FullDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 void limit_file_size(size_t bytes) {
