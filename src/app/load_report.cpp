@@ -1,5 +1,8 @@
 #include "app/load_report.h"
 
+#include <cstring>
+
+#include "app/command_line.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "text/codec.h"
@@ -17,14 +20,14 @@ constexpr char kRunningBy[] =
     "青桐名册登记平台已在此目录中运行（用户 %s，计算机 %s，%s 起），请先退出另一个程序，再重新启动。\n";
 constexpr char kElsewhereBy[] =
     "qingtong：xsxxk.txt 正由计算机 %s 上的用户 %s 使用（%s 起）。请确认那里的青桐名册登记平台已经退出，"
-    "再用“qingtong --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。未作任何改动。\n";
+    "再用“" QINGTONG_COMMAND " --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。未作任何改动。\n";
 constexpr char kElsewhereUnknown[] =
     "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
     "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
-    "再用“qingtong --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n";
+    "再用“" QINGTONG_COMMAND " --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n";
 constexpr char kReadOnlyMedium[] =
     "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"
-    "要读出登记表，请用“qingtong --export csv”。\n";
+    "要读出登记表，请用“" QINGTONG_COMMAND " --export csv”。\n";
 constexpr char kForeignLinkRefused[] =
     "qingtong：%s 是别的用户放的符号链接：程序只跟随自己、root 或所在目录的主人放的链接，未作任何改动。"
     "请删除它，或换成普通文件，再重新启动。\n";
@@ -41,7 +44,10 @@ const char* why_not_whole(const Load& load) {
     case Load::too_many: return "中的记录超过 40 条";
     case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
     case Load::zero_byte: return "中有零字节，已换成“?”";
-    case Load::not_characters: return "中有不是 UTF-8 字符的字节，已换成“?”";
+    case Load::not_characters:
+      return load.converted_from && std::strcmp(load.converted_from, "UTF-16") == 0
+                 ? "中有不是 UTF-16 字符的字节，已换成“?”"
+                 : "中有不是 UTF-8 字符的字节，已换成“?”";
     default: return "中有过长的文字项，已截短";
   }
 }

@@ -60,10 +60,11 @@ pid_t gone_process() {
   return pid;
 }
 
-const std::string kOtherComputer =
-    "qingtong：xsxxk.txt 正由计算机 教务处-PC 上的用户 teacher 使用（2026-09-01 08:30 起）。请确认那里的"
-    "青桐名册登记平台已经退出，再用“qingtong --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。"
-    "未作任何改动。\n";
+std::string other_computer() {
+  return "qingtong：xsxxk.txt 正由计算机 教务处-PC 上的用户 teacher 使用（2026-09-01 08:30 起）。请确认那里的"
+         "青桐名册登记平台已经退出，再用“" +
+         typed_command() + " --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。未作任何改动。\n";
+}
 
 // A lock file left before the start: one of this computer whose process is gone (by its id, by its start
 // when the id was reused, by the boot), an empty or half-written one that nothing holds, taken over without
@@ -95,7 +96,7 @@ TEST(LockFile, WhatALockFileNamesDecidesTheStart) {
     if (!c.taken_over) {
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, kOtherComputer);
+      EXPECT_EQ(r.err, other_computer());
       EXPECT_EQ(dir.read("xsxxk.txt"), kUnsorted);
       EXPECT_EQ(dir.read(kLockFile), c.content);
       r = run_with_options(dir, {"--unlock"}, "7\n0\n");
@@ -219,9 +220,11 @@ class ReadOnlyMount {
   bool mounted_ = false;
 };
 
-const std::string kReadOnlyMedium =
-    "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"
-    "要读出登记表，请用“qingtong --export csv”。\n";
+std::string read_only_medium() {
+  return "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"
+         "要读出登记表，请用“" +
+         typed_command() + " --export csv”。\n";
+}
 
 // On a read-only medium the start is refused before anything is typed, and the export still reads it.
 TEST(LockFile, AReadOnlyMediumIsRefusedBeforeAnythingIsTyped) {
@@ -232,7 +235,7 @@ TEST(LockFile, AReadOnlyMediumIsRefusedBeforeAnythingIsTyped) {
   Result r = run_piped(medium, "2\n1\n1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n2\n0\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kReadOnlyMedium);
+  EXPECT_EQ(r.err, read_only_medium());
   Result exported = run_with_options(medium, {"--export", "csv"});
   EXPECT_EQ(exported.exit_code, 0) << exported.err;
   EXPECT_NE(exported.out.find("1002,李四,女,19"), std::string::npos) << exported.out;
@@ -274,7 +277,8 @@ TEST(LockFile, TwoMountsOfOneNetworkFolderMeetOneLock) {
   EXPECT_EQ(empty.err,
             "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
             "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
-            "再用“qingtong --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n");
+            "再用“" +
+                typed_command() + " --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n");
   Result unlocked = run_with_options(second_mount, {"--unlock"}, "0\n");
   EXPECT_EQ(unlocked.exit_code, 0) << unlocked.err;
   EXPECT_NE(access(lock.c_str(), F_OK), 0);
