@@ -23,7 +23,7 @@ constexpr char kElsewhereBy[] =
     "再用“" QINGTONG_COMMAND " --unlock”启动一次：它会删除那个程序的锁文件 .xsxxk.txt.lock。未作任何改动。\n";
 constexpr char kElsewhereUnknown[] =
     "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
-    "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
+    "青桐名册登记平台刚刚写下的。请确认没有别的青桐名册登记平台在使用这个登记表，"
     "再用“" QINGTONG_COMMAND " --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n";
 constexpr char kReadOnlyMedium[] =
     "qingtong：xsxxk.txt 所在的介质是只读的（光盘、写保护的 U 盘等），改动无法保存，所以不启动；"

@@ -157,11 +157,9 @@ int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock
       lock.status = Lock::taken;
       return 0;
     }
-    if (error != EACCES) return error;
-    // Another user's lock file, which this user may not read.
-    if (unlock) return (error = fs.remove_in(folder, kLockFile)) == 0 || error == ENOENT ? EEXIST : error;
-    lock.status = Lock::elsewhere;
-    return 0;
+    // Another user's lock file, which this user may not open, cannot be judged, nor ended even with
+    // --unlock: its holder may run. The refusal names it and why.
+    return error;
   }
   if (status.kind != FileStatus::regular) {
     fs.close(file);

@@ -178,6 +178,18 @@ TEST(LockFile, AnotherUserCannotKeepTheOperatorOut) {
   session.read_until(kPressKeyShown);
   session.send("k");
   session.read_until(kMenuPrompt);
+  // In a folder that the other user may write too, that user's start cannot judge a lock file it may not
+  // open, and its --unlock does not end it.
+  chmod(dir.path().c_str(), 0777);
+  chmod(dir.file("xsxxk.txt").c_str(), 0644);
+  for (std::vector<std::string> options : {std::vector<std::string>{}, {"--unlock"}}) {
+    Result theirs = run_with_options(dir, options, "7\n0\n", {}, become(other));
+    EXPECT_EQ(theirs.exit_code, 1);
+    EXPECT_EQ(theirs.err,
+              "qingtong：无法使用锁文件 .xsxxk.txt.lock（没有访问权限）；为免两个程序同时改写登记表，"
+              "未作任何改动。\n");
+    EXPECT_TRUE(dir.exists(kLockFile));
+  }
   EXPECT_EQ(session.leave(), 0);
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kSorted));
   EXPECT_FALSE(dir.exists(kLockFile));
@@ -276,7 +288,7 @@ TEST(LockFile, TwoMountsOfOneNetworkFolderMeetOneLock) {
   EXPECT_EQ(empty.exit_code, 1);
   EXPECT_EQ(empty.err,
             "qingtong：xsxxk.txt 旁的锁文件 .xsxxk.txt.lock 读不出是谁的：可能是网络文件夹上另一台计算机的"
-            "青桐名册登记平台刚刚写下的，也可能是别的用户的。请确认没有别的青桐名册登记平台在使用这个登记表，"
+            "青桐名册登记平台刚刚写下的。请确认没有别的青桐名册登记平台在使用这个登记表，"
             "再用“" +
                 typed_command() + " --unlock”启动一次：它会删除这个锁文件。未作任何改动。\n");
   Result unlocked = run_with_options(second_mount, {"--unlock"}, "0\n");
