@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`, which also
-# cross-compiles libxlsxwriter from Debian's source package into build-windows/libxlsxwriter), the Debian
+# cross-compiles libxlsxwriter, its minizip's unzip and expat from Debian's source packages into
+# build-windows/libxlsxwriter and build-windows/expat), the Debian
 # package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine; `setup.sh check`,
 # the Linux tests alone), linting
 # (`setup.sh lint`), the benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
@@ -18,6 +19,8 @@ else
   have g++ || need+=(g++)
   have make || need+=(make)
   [ -f /usr/include/xlsxwriter.h ] || need+=(libxlsxwriter-dev)
+  [ -f /usr/include/minizip/unzip.h ] || need+=(libminizip-dev)
+  [ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
 fi
 if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
@@ -39,6 +42,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have groff || need+=(groff-base)
   have ssconvert || need+=(gnumeric)  # a spreadsheet program that reads the export
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
+  have soffice || need+=(libreoffice-calc-nogui)  # converts an .ods into the workbook that it imports
 fi
 if [ "$mode" = test ]; then
   have clang++ || need+=(clang)
@@ -71,7 +75,7 @@ windows_xlsxwriter() {
   local root apt prefix mirror log
   root=$(cd "$(dirname "$0")/.." && pwd)
   apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
-  [ -f "$prefix/lib/libxlsxwriter.a" ] && return 0
+  [ -f "$prefix/lib/libunzip.a" ] && return 0  # made last
   mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(CODENAME)' 'Identifier: Packages' \
     'Label: Debian' | awk '$2 == $3 { print $1, $2; exit }')
   [ -n "$mirror" ] || { echo "setup.sh: no Debian mirror among apt's sources" >&2; return 1; }
@@ -90,9 +94,46 @@ windows_xlsxwriter() {
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DBUILD_SHARED_LIBS=OFF \
       -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
       -DCMAKE_INSTALL_PREFIX="$prefix" &&
-    cmake --build "$apt/build" -j "$(nproc)" && cmake --install "$apt/build"; } >"$log" 2>&1 ||
+    cmake --build "$apt/build" -j "$(nproc)" && cmake --install "$apt/build" &&
+    windows_unzip "$apt/source/libxlsxwriter/third_party/minizip" "$prefix"; } >"$log" 2>&1 ||
     { cat "$log" >&2; echo "setup.sh: libxlsxwriter could not be built for Windows (above)" >&2; return 1; }
+}
+# The workbook import's unzip, from the same minizip that libxlsxwriter bundles: its zip code and ioapi
+# are in libxlsxwriter.a, so unzip.c alone goes into a library of its own (a whole second minizip would
+# define ioapi's functions twice, the copy taken depending on the order of linking).
+windows_unzip() {
+  local minizip=$1 prefix=$2
+  mkdir -p "$prefix/include/minizip" "$prefix/lib/unzip" &&
+    cp "$minizip/unzip.h" "$minizip/ioapi.h" "$minizip/crypt.h" "$prefix/include/minizip/" &&
+    x86_64-w64-mingw32-gcc-posix -O2 -DNOCRYPT -I/usr/x86_64-w64-mingw32/include -c "$minizip/unzip.c" \
+      -o "$prefix/lib/unzip/unzip.o" &&
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libunzip.a" "$prefix/lib/unzip/unzip.o"
+}
+# expat for the workbook import: Debian's source package, its patches applied, built with CMake as a
+# static library. The generated expat_config.h defines XML_DTD without a value, and Debian's security
+# patches test it with #if: it is given the value 1.
+windows_expat() {
+  local root apt prefix log
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  apt=$root/build-windows/apt prefix=$root/build-windows/expat
+  [ -f "$prefix/lib/libexpat.a" ] && return 0
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  log=$apt/expat-log
+  echo "Cross-compiling expat from Debian's source package into $prefix" >&2
+  { rm -rf "$apt/expat" && mkdir -p "$apt/expat" && apt-get "${options[@]}" update &&
+    (cd "$apt/expat" && apt-get "${options[@]}" source --download-only expat) &&
+    dpkg-source -x "$apt/expat"/expat_*.dsc "$apt/expat/source" &&
+    cmake -S "$apt/expat/source/expat" -B "$apt/expat/build" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DEXPAT_SHARED_LIBS=OFF \
+      -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+      -DEXPAT_BUILD_PKGCONFIG=OFF -DCMAKE_INSTALL_PREFIX="$prefix" &&
+    sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$apt/expat/build/expat_config.h" &&
+    grep -qx '#define XML_DTD 1' "$apt/expat/build/expat_config.h" &&
+    cmake --build "$apt/expat/build" -j "$(nproc)" && cmake --install "$apt/expat/build"; } >"$log" 2>&1 ||
+    { cat "$log" >&2; echo "setup.sh: expat could not be built for Windows (above)" >&2; return 1; }
 }
 if { [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; } && [ "${2:-}" != --check ]; then
   windows_xlsxwriter
+  windows_expat
 fi

@@ -59,10 +59,12 @@ constexpr char kVersionNotWritten[] = "qingtong：版本信息未能写到标准
 constexpr char kUnknown[] = "qingtong：无法识别的参数“%s”";
 constexpr char kNoExportFormat[] = "qingtong：“--export”之后缺少导出的格式（csv 或 xlsx）";
 constexpr char kUnknownExportFormat[] = "qingtong：无法识别的导出格式“%s”（只有 csv 和 xlsx 两种）";
-constexpr char kNoImportFormat[] = "qingtong：“--import”之后缺少导入的格式（只有 csv 一种）";
-constexpr char kUnknownImportFormat[] = "qingtong：无法识别的导入格式“%s”（只有 csv 一种）";
-constexpr char kNoFile[] = "qingtong：“--import csv”后缺少要导入的文件（“-”为标准输入）。";
-constexpr char kTwoFiles[] = "qingtong：不接受参数“%s”：“--import csv”只导入一个文件";
+constexpr char kNoImportFormat[] = "qingtong：“--import=”之后缺少导入的格式（csv 或 xlsx）";
+constexpr char kUnknownImportFormat[] = "qingtong：无法识别的导入格式“%s”（只有 csv 和 xlsx 两种）";
+constexpr char kNoFile[] = "qingtong：“%s”后缺少要导入的文件（“-”为标准输入）。";
+constexpr char kTwoFiles[] = "qingtong：不接受参数“%s”：“%s”只导入一个文件";
+constexpr char kNotForCsv[] = "qingtong：“%s”只用于工作簿，不用于“--import csv”";
+constexpr char kNotForXlsx[] = "qingtong：“%s”只用于 CSV 文件，不用于“--import xlsx”";
 constexpr char kNoValue[] = "qingtong：“%s”之后缺少它的值";
 constexpr char kUnknownEncoding[] = "qingtong：无法识别的编码“%s”（只有 utf-8 和 gbk 两种）";
 constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
@@ -103,19 +105,17 @@ std::string as_typed(const char* argument) { return controls_shown(typed_text(ar
   return kNotUnderstood;
 }
 
-// "--OPTION csv" or "--OPTION=csv" (for the export xlsx too, which sets `xlsx`): how many arguments
-// name the format, or the exit code of the refusal (as a negative number) when they name none or another.
-int csv_format(int count, char** arguments, bool to_export, bool* xlsx = nullptr) {
+// "--export csv|xlsx" or "--export=csv|xlsx", setting `xlsx`: how many arguments name the format, or the
+// exit code of the refusal (as a negative number) when they name none or another.
+int export_format(int count, char** arguments, bool& xlsx) {
   const char* first = arguments[0];
-  size_t length = std::strlen(to_export ? "--export" : "--import");
+  size_t length = std::strlen("--export");
   bool joined = first[length] == '=';
   const char* format = joined ? first + length + 1 : count > 1 ? arguments[1] : "";
-  if (*format == '\0') return -(to_export ? refuse(kNoExportFormat) : refuse(kNoImportFormat));
-  if (xlsx) *xlsx = is(format, "xlsx");
-  if (is(format, "csv") || (xlsx && *xlsx)) return joined ? 1 : 2;
-  std::string named = as_typed(format);
-  return -(to_export ? refuse(kUnknownExportFormat, named.c_str())
-                     : refuse(kUnknownImportFormat, named.c_str()));
+  if (*format == '\0') return -refuse(kNoExportFormat);
+  xlsx = is(format, "xlsx");
+  if (is(format, "csv") || xlsx) return joined ? 1 : 2;
+  return -refuse(kUnknownExportFormat, as_typed(format).c_str());
 }
 
 // Whether the arguments start with `option`, alone or as "--OPTION=...".
@@ -126,7 +126,7 @@ bool starts_with_option(const char* argument, const char* option) {
 
 int export_command(int count, char** arguments) {
   bool xlsx = false;
-  int taken = csv_format(count, arguments, true, &xlsx);
+  int taken = export_format(count, arguments, xlsx);
   if (taken < 0) return -taken;
   if (xlsx) {
     if (count > taken) return refuse(kNotTaken, as_typed(arguments[taken]).c_str(), "--export xlsx");
@@ -162,15 +162,35 @@ const char* option_value(int count, char** arguments, int& at, const char* optio
   return at <= count ? arguments[at - 1] : "";
 }
 
+// The import's format, named as "--import csv", "--import=xlsx" or, when "--import" is followed by the
+// file or an option, left to the file's first bytes; `command` as a notice names it. Returns how many
+// arguments it takes, or the exit code of the refusal as a negative number.
+int import_format(int count, char** arguments, ImportFormat& format, const char*& command) {
+  const char* first = arguments[0];
+  bool joined = first[std::strlen("--import")] == '=';
+  const char* named = joined ? first + std::strlen("--import=") : count > 1 ? arguments[1] : "";
+  format = is(named, "csv")    ? ImportFormat::csv
+           : is(named, "xlsx") ? ImportFormat::xlsx
+                               : ImportFormat::by_content;
+  command = format == ImportFormat::csv    ? "--import csv"
+            : format == ImportFormat::xlsx ? "--import xlsx"
+                                           : "--import";
+  if (format != ImportFormat::by_content) return joined ? 1 : 2;
+  if (!joined) return 1;
+  return -(*named ? refuse(kUnknownImportFormat, as_typed(named).c_str()) : refuse(kNoImportFormat));
+}
+
 int import_command(int count, char** arguments) {
-  int at = csv_format(count, arguments, false);
-  if (at < 0) return -at;
   ImportOptions options;
+  const char* command = "";
+  int at = import_format(count, arguments, options.format, command);
+  if (at < 0) return -at;
   const char* file = nullptr;
   while (at < count) {
     const char* option = arguments[at];
     if (const char* encoding = option_value(count, arguments, at, "--encoding")) {
       if (!*encoding) return refuse(kNoValue, "--encoding");
+      if (options.format == ImportFormat::xlsx) return refuse(kNotForXlsx, "--encoding");
       if (same_letters(encoding, "utf-8") || same_letters(encoding, "utf8"))
         options.encoding = Encoding::utf8;
       else if (same_letters(encoding, "gbk"))
@@ -180,14 +200,18 @@ int import_command(int count, char** arguments) {
     } else if (const char* fill = option_value(count, arguments, at, "--fill")) {
       if (!*fill) return refuse(kNoValue, "--fill");
       options.fill = fill;
+    } else if (const char* sheet = option_value(count, arguments, at, "--sheet")) {
+      if (!*sheet) return refuse(kNoValue, "--sheet");
+      if (options.format == ImportFormat::csv) return refuse(kNotForCsv, "--sheet");
+      options.sheet = sheet;
     } else if (file) {
-      return refuse(kTwoFiles, as_typed(option).c_str());
+      return refuse(kTwoFiles, as_typed(option).c_str(), command);
     } else {
       file = option;
       ++at;
     }
   }
-  if (!file) return refuse(kNoFile);
+  if (!file) return refuse(kNoFile, command);
   options.name = file;
   return import_csv(options);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/load_report.h"
+#include "app/workbook_rows.h"
+#include "app/xlsx_reader.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
@@ -34,6 +36,7 @@ constexpr char kStoreNotWhole[] = "qingtong：%s %s；为免丢失记录，未�
 constexpr char kCannotRead[] = "qingtong：无法读取 %s（%s），未导入任何记录。\n";
 constexpr char kInputClosed[] = "标准输入已关闭";
 constexpr char kTooLarge[] = "qingtong：%s 超过 1 MB，不像是登记表，未导入任何记录。\n";
+constexpr char kWorkbookTooLarge[] = "qingtong：%s 超过 16 MB，不像是登记表，未导入任何记录。\n";
 constexpr char kNoRows[] = "qingtong：%s 中没有一行记录，未导入任何记录。\n";
 constexpr char kTwoReadings[] =
     "qingtong：%s 第 %d 行第 %zu 项按 UTF-8 是“%s”，按 GBK 是“%s”；请用 --encoding utf-8 或 --encoding gbk "
@@ -65,7 +68,16 @@ constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
 constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
-constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s。\n";
+constexpr char kImported[] =
+    "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s%s。\n";
+constexpr char kDatesStored[] = "；出生年月的日期格存为年月日 8 位数字（第一处：第 %d 行，%s）";
+constexpr char kCsvIsWorkbook[] =
+    "qingtong：%s 是 zip 压缩文件（Excel 工作簿），不是 CSV 文件；工作簿请用 --import "
+    "xlsx，未导入任何记录。\n";
+constexpr char kNotAWorkbook[] = "qingtong：%s 不是 Excel 工作簿（.xlsx），未导入任何记录。\n";
+constexpr char kSheetOfText[] = "qingtong：%s 不是工作簿，--sheet 无从选起，未导入任何记录。\n";
+constexpr char kEncodingOfWorkbook[] =
+    "qingtong：%s 是 Excel 工作簿，--encoding 只用于 CSV 文件，未导入任何记录。\n";
 constexpr char kLeftOut[] = "；未导入的列：";
 
 // The names by which a class list's head row may call each field, in the order of kFields, as they are
@@ -82,8 +94,10 @@ constexpr std::string_view kHeadNames[][8] = {
 };
 static_assert(std::size(kHeadNames) == std::size(kFields));
 
-// A register's CSV is a few kilobytes; a larger input (a device that never ends, say) is no register.
-constexpr size_t kMostBytes = 1 << 20;
+// A register's CSV is a few kilobytes, its workbook some more; a larger input (a device that never ends,
+// say) is no register.
+constexpr size_t kMostTextBytes = 1 << 20;
+constexpr size_t kMostBytes = 16 << 20;
 
 // Reads all of the file `name` through the file system's seam, with the name as it was given, or standard
 // input for "-". Returns 0 or the errno of the failure.
@@ -333,7 +347,7 @@ std::string as_stored(std::string_view text) {
 // Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
 // is given, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const Columns& columns, const std::string* fill, const std::string& name,
-               Student& record) {
+               const std::vector<TypedCell>& typed, Student& record, std::string& first_date) {
   char why[128];
   if (row.fields.size() != columns.count) {
     std::snprintf(why, sizeof why, kFieldCount, row.fields.size(), columns.count);
@@ -346,29 +360,45 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const std::string& cell = row.fields[columns.of_field[i]];
     const std::string& value = fill && !field.is_number() && is_blank(cell) ? *fill : cell;
     const char* fault = "";
-    if (field.is_number()) {
+    const TypedCell* typed_here = typed_cell(typed, row.line, columns.of_field[i]);
+    std::string typed_why;
+    if (typed_here && *(fault = typed_cell_fault(*typed_here, field, typed_why))) {
+    } else if (field.is_number()) {
       if (!to_number(value, field.number(record))) fault = is_blank(value) ? kNoNumber : kNotNumber;
     } else if (std::string text = as_stored(without_guard(value));
                *(fault = text_fault(field, text, why)) == 0) {
       std::memcpy(field.text(record), text.data(), text.size());
       field.text(record)[text.size()] = '\0';
     }
-    if (!*fault) continue;
+    if (!*fault) {
+      if (is_stored_date(typed_here) && first_date.empty()) {
+        char line[160];
+        std::snprintf(line, sizeof line, kDatesStored, row.line, field.text(record));
+        first_date = line;
+      }
+      continue;
+    }
     out_errorf(kFieldFault, name.c_str(), row.line, field.label, fault);
     whole = false;
   }
   return whole;
 }
 
-// The records of the CSV text, each fault told; false when there was one.
-bool to_records(const std::string& gbk, const std::string* fill, const std::string& name,
-                std::vector<Student>& records, Columns& columns) {
-  std::vector<CsvRow> rows;
+// The rows of the CSV text, each fault told; false when there was one.
+bool csv_rows(const std::string& gbk, const std::string& name, std::vector<CsvRow>& rows) {
   if (CsvError error = read_csv(gbk, rows); error.what != CsvError::none) {
     out_errorf(kRowFault, name.c_str(), error.line,
                error.what == CsvError::open_quote ? kOpenQuote : kAfterQuote);
+    out_errorf(kNothingImported, name.c_str());
     return false;
   }
+  return true;
+}
+
+// The records of the rows, each fault told; false when there was one.
+bool to_records(const std::vector<CsvRow>& rows, const std::vector<TypedCell>& typed, const std::string* fill,
+                const std::string& name, std::vector<Student>& records, Columns& columns,
+                std::string& first_date) {
   bool whole = true, first = true;
   for (const CsvRow& row : rows) {
     if (is_blank(row)) continue;
@@ -379,7 +409,7 @@ bool to_records(const std::string& gbk, const std::string* fill, const std::stri
       continue;
     }
     Student record{};
-    whole &= to_record(row, columns, fill, name, record);
+    whole &= to_record(row, columns, fill, name, typed, record, first_date);
     records.push_back(record);
   }
   if (N + records.size() > size_t{STORE_CAPACITY}) {
@@ -388,6 +418,26 @@ bool to_records(const std::string& gbk, const std::string* fill, const std::stri
     whole = false;
   }
   return whole;
+}
+
+// The rows of the input's bytes, as a CSV file's or a workbook's, by its format or its first bytes; each
+// fault told.
+bool input_rows(const std::string& bytes, const ImportOptions& options, const std::string& shown,
+                std::vector<CsvRow>& rows, std::vector<TypedCell>& typed) {
+  InputKind kind = input_kind(bytes, shown);
+  if (kind == InputKind::refused) return false;
+  bool workbook = kind == InputKind::workbook;
+  if (options.format == ImportFormat::csv && workbook)
+    return out_errorf(kCsvIsWorkbook, shown.c_str()), false;
+  if (options.format == ImportFormat::xlsx && !workbook)
+    return out_errorf(kNotAWorkbook, shown.c_str()), false;
+  if (options.sheet && !workbook) return out_errorf(kSheetOfText, shown.c_str()), false;
+  if (options.encoding != Encoding::guess && workbook)
+    return out_errorf(kEncodingOfWorkbook, shown.c_str()), false;
+  if (workbook) return workbook_rows(bytes, options.sheet, shown, rows, typed);
+  if (bytes.size() > kMostTextBytes) return out_errorf(kTooLarge, shown.c_str()), false;
+  std::string gbk;
+  return as_gbk(bytes, options.encoding, shown, gbk) && csv_rows(gbk, shown, rows);
 }
 
 bool lock_for_import() {
@@ -440,14 +490,16 @@ int import_csv(const ImportOptions& options) {
   }
   if (asked_to_end()) return 1;  // what came before the signal is not the whole file
   if (too_large) {
-    out_errorf(kTooLarge, shown.c_str());
+    out_errorf(file_kind(text) == FileKind::text ? kTooLarge : kWorkbookTooLarge, shown.c_str());
     return 1;
   }
-  std::string gbk;
-  if (!as_gbk(text, options.encoding, shown, gbk)) return 1;
+  std::vector<CsvRow> rows;
+  std::vector<TypedCell> typed;
+  if (!input_rows(text, options, shown, rows, typed)) return 1;
   std::vector<Student> records;
   Columns columns;
-  if (!to_records(gbk, options.fill ? &fill : nullptr, shown, records, columns)) {
+  std::string first_date;  // the summary's word on dates stored as YYYYMMDD
+  if (!to_records(rows, typed, options.fill ? &fill : nullptr, shown, records, columns, first_date)) {
     out_errorf(kNothingImported, shown.c_str());
     return 1;
   }
@@ -457,6 +509,6 @@ int import_csv(const ImportOptions& options) {
   }
   if (asked_to_end() || !save_with(records, load.utf8)) return 1;
   out_errorf(kImported, shown.c_str(), int(records.size()), records[0].num, records[0].name, N,
-             columns.left_out.c_str());
+             columns.left_out.c_str(), first_date.c_str());
   return 0;
 }

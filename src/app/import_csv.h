@@ -4,10 +4,15 @@
 // How the file is written: as --encoding says, or as it reads validly.
 enum class Encoding { guess, utf8, gbk };
 
+// What the file is: as --import names it, or as its first bytes show it.
+enum class ImportFormat { by_content, csv, xlsx };
+
 struct ImportOptions {
   const char* name = "-";      // the file, as typed; "-" for standard input
   const char* fill = nullptr;  // the text for every blank text cell, as typed; none when null
   Encoding encoding = Encoding::guess;
+  ImportFormat format = ImportFormat::by_content;
+  const char* sheet = nullptr;  // the workbook's sheet to read, as typed; the first one when null
 };
 
 // Reads the CSV file in UTF-8 or GBK and adds its rows after the register's records, saving the store

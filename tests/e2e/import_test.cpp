@@ -417,10 +417,10 @@ TEST(Import, OptionsWithoutAFileOrWithMoreAreNotUnderstood) {
   EXPECT_EQ(two.exit_code, 2);
   EXPECT_EQ(two.err,
             "qingtong：不接受参数“b.csv”：“--import csv”只导入一个文件\n请用“qingtong --help”查看用法。\n");
-  Result kind = run_with_options(dir, {"--import", "xls", "a.xls"});
+  Result kind = run_with_options(dir, {"--import=xls", "a.xls"});
   EXPECT_EQ(kind.exit_code, 2);
   EXPECT_EQ(kind.err,
-            "qingtong：无法识别的导入格式“xls”（只有 csv 一种）\n请用“qingtong --help”查看用法。\n");
+            "qingtong：无法识别的导入格式“xls”（只有 csv 和 xlsx 两种）\n请用“qingtong --help”查看用法。\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
