@@ -344,10 +344,16 @@ std::string as_stored(std::string_view text) {
   return stored;
 }
 
+// What the rows' cells are beside their text.
+struct WorkbookCells {
+  bool from_workbook = false;    // a workbook's text cells stand as they are, without the CSV export's guard
+  std::vector<TypedCell> cells;  // its cells that are not text
+};
+
 // Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
 // is given, telling each fault; true when there was none.
 bool to_record(const CsvRow& row, const Columns& columns, const std::string* fill, const std::string& name,
-               const std::vector<TypedCell>& typed, Student& record, std::string& first_date) {
+               const WorkbookCells& typed, Student& record, std::string& first_date) {
   char why[128];
   if (row.fields.size() != columns.count) {
     std::snprintf(why, sizeof why, kFieldCount, row.fields.size(), columns.count);
@@ -360,12 +366,12 @@ bool to_record(const CsvRow& row, const Columns& columns, const std::string* fil
     const std::string& cell = row.fields[columns.of_field[i]];
     const std::string& value = fill && !field.is_number() && is_blank(cell) ? *fill : cell;
     const char* fault = "";
-    const TypedCell* typed_here = typed_cell(typed, row.line, columns.of_field[i]);
+    const TypedCell* typed_here = typed_cell(typed.cells, row.line, columns.of_field[i]);
     std::string typed_why;
     if (typed_here && *(fault = typed_cell_fault(*typed_here, field, typed_why))) {
     } else if (field.is_number()) {
       if (!to_number(value, field.number(record))) fault = is_blank(value) ? kNoNumber : kNotNumber;
-    } else if (std::string text = as_stored(without_guard(value));
+    } else if (std::string text = as_stored(typed.from_workbook ? value : without_guard(value));
                *(fault = text_fault(field, text, why)) == 0) {
       std::memcpy(field.text(record), text.data(), text.size());
       field.text(record)[text.size()] = '\0';
@@ -396,7 +402,7 @@ bool csv_rows(const std::string& gbk, const std::string& name, std::vector<CsvRo
 }
 
 // The records of the rows, each fault told; false when there was one.
-bool to_records(const std::vector<CsvRow>& rows, const std::vector<TypedCell>& typed, const std::string* fill,
+bool to_records(const std::vector<CsvRow>& rows, const WorkbookCells& typed, const std::string* fill,
                 const std::string& name, std::vector<Student>& records, Columns& columns,
                 std::string& first_date) {
   bool whole = true, first = true;
@@ -423,7 +429,7 @@ bool to_records(const std::vector<CsvRow>& rows, const std::vector<TypedCell>& t
 // The rows of the input's bytes, as a CSV file's or a workbook's, by its format or its first bytes; each
 // fault told.
 bool input_rows(const std::string& bytes, const ImportOptions& options, const std::string& shown,
-                std::vector<CsvRow>& rows, std::vector<TypedCell>& typed) {
+                std::vector<CsvRow>& rows, WorkbookCells& typed) {
   InputKind kind = input_kind(bytes, shown);
   if (kind == InputKind::refused) return false;
   bool workbook = kind == InputKind::workbook;
@@ -434,7 +440,8 @@ bool input_rows(const std::string& bytes, const ImportOptions& options, const st
   if (options.sheet && !workbook) return out_errorf(kSheetOfText, shown.c_str()), false;
   if (options.encoding != Encoding::guess && workbook)
     return out_errorf(kEncodingOfWorkbook, shown.c_str()), false;
-  if (workbook) return workbook_rows(bytes, options.sheet, shown, rows, typed);
+  typed.from_workbook = workbook;
+  if (workbook) return workbook_rows(bytes, options.sheet, shown, rows, typed.cells);
   if (bytes.size() > kMostTextBytes) return out_errorf(kTooLarge, shown.c_str()), false;
   std::string gbk;
   return as_gbk(bytes, options.encoding, shown, gbk) && csv_rows(gbk, shown, rows);
@@ -494,7 +501,7 @@ int import_csv(const ImportOptions& options) {
     return 1;
   }
   std::vector<CsvRow> rows;
-  std::vector<TypedCell> typed;
+  WorkbookCells typed;
   if (!input_rows(text, options, shown, rows, typed)) return 1;
   std::vector<Student> records;
   Columns columns;

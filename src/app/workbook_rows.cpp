@@ -237,7 +237,7 @@ const char* typed_cell_fault(const TypedCell& cell, const Field& field, std::str
     if (fault == CellFault::out_of_range) words = &kOutOfRange;
   }
   if (!words) return "";
-  why = kCell + reference(cell) + words->before;
+  why = kCell + reference(cell) + " " + words->before;
   if (words->after) {
     why += cell.kind == WorkbookCell::boolean ? (cell.value != 0 ? "TRUE" : "FALSE") : cell.shown;
     why += words->after;
