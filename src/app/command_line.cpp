@@ -50,6 +50,11 @@ constexpr const char* kUsage[] = {
     "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
     "                      两种都读得通时按表头中文列名认得出的那种读，认不出就不导入\n",
     "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时有空着的文字格就不导入\n",
+    "  --import xlsx 文件  把 Excel 工作簿（.xlsx）第一张工作表中的记录加到登记表末尾，规则同上；\n",
+    "                      文字格照原样；文字项中的数字格写成它的全部数字（不会是 1.38E+10），\n",
+    "                      出生年月中的日期格存为 8 位数字（例如 20101225）；--fill 也适用\n",
+    "      --sheet 名称    读这一张工作表\n",
+    "  --import 文件       按文件开头的内容认出 CSV 文件或工作簿\n",
 };
 // clang-format on
 constexpr char kVersion[] = "qingtong " QINGTONG_VERSION "\n";
