@@ -1,0 +1,12 @@
+// A class list saved as text: CSV in UTF-8 or GBK.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/import_encoding.h"
+#include "app/import_rows.h"
+
+// The rows of the text `bytes`, read in the encoding that as_gbk decides; false, told, when it has none or
+// a quote is malformed. `shown` is the input's name as a notice shows it.
+bool text_rows(std::string_view bytes, Encoding encoding, const std::string& shown, ImportRows& rows);
