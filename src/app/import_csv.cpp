@@ -1,5 +1,6 @@
 #include "app/import_csv.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,7 +18,9 @@ namespace {
 constexpr char kStandardInput[] = "标准输入";
 constexpr char kStoreNotWhole[] = "qingtong：%s %s；为免丢失记录，未导入任何记录。\n";
 constexpr char kNoRows[] = "qingtong：%s 中没有一行记录，未导入任何记录。\n";
-constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s。\n";
+constexpr char kImported[] =
+    "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s%s。\n";
+constexpr char kZerosDropped[] = "；第 %d 行的%s“%s”存为 %d，前面的 0 不保存";
 
 }  // namespace
 
@@ -48,7 +51,11 @@ int import_csv(const ImportOptions& options) {
     return 1;
   }
   if (asked_to_end() || !save_with(records, load.utf8)) return 1;
+  char zeros[256] = "";
+  if (const LeadingZeros& dropped = list.zeros; dropped.line)
+    std::snprintf(zeros, sizeof zeros, kZerosDropped, dropped.line, dropped.field, dropped.cell.c_str(),
+                  dropped.stored);
   out_errorf(kImported, shown.c_str(), int(records.size()), records[0].num, records[0].name, N,
-             list.columns.left_out.c_str());
+             list.columns.left_out.c_str(), zeros);
   return 0;
 }

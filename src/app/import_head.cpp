@@ -9,14 +9,14 @@
 #include "text/scan.h"
 
 const std::string_view kHeadNames[std::size(kFields)][kMostHeadNames] = {
-    {"学号", "编号", "学籍号", "number", "no", "id"},
-    {"姓名", "名字", "name"},
+    {"学号", "编号", "学籍号", "学生编号", "number", "no", "id"},
+    {"姓名", "名字", "学生姓名", "name"},
     {"性别", "sex", "gender"},
     {"年龄", "age"},
-    {"出生日期", "出生年月", "生日", "birth", "birthday", "birthdate"},
-    {"地址", "住址", "家庭住址", "address"},
-    {"电话", "电话号码", "手机", "手机号", "联系电话", "phone", "tel", "mobile"},
-    {"邮箱", "电子邮箱", "mail", "email", "e-mail"},
+    {"出生日期", "出生年月", "出生年月日", "出生时间", "生日", "birth", "birthday", "birthdate"},
+    {"地址", "住址", "家庭住址", "家庭地址", "联系地址", "address"},
+    {"电话", "电话号码", "手机", "手机号", "手机号码", "联系电话", "phone", "tel", "mobile"},
+    {"邮箱", "电子邮箱", "邮箱地址", "电子邮件", "mail", "email", "e-mail"},
 };
 
 namespace {

@@ -24,24 +24,51 @@ constexpr char kZeroByte[] = "含有零字节";
 constexpr char kNotText[] = "不是有效的 GBK 或 UTF-8 文字";
 constexpr char kControl[] = "含有控制字符";
 constexpr char kTooLong[] = "有 %zu 字节（GBK），最多 %zu 字节";
+constexpr char kScientific[] =
+    "“%s”是电子表格改成科学记数法的数，原来的数字已经丢失；请把这一列设为文本格式，重新填写后再保存";
+constexpr char kFillTooLong[] =
+    "qingtong：“--fill”的文字“%s”有 %zu 字节（GBK），填不进%s（最多 %zu 字节）。\n";
 constexpr char kTooMany[] = "qingtong：登记表已有 %d 条记录，加上 %s 中的 %d 条共 %d 条，超过 40 条。\n";
 
-// A cell with nothing in it but blanks.
-bool is_blank(std::string_view cell) {
-  return std::all_of(cell.begin(), cell.end(),
-                     [](char c) { return is_scan_space(static_cast<unsigned char>(c)); });
-}
+// The phone field, where a spreadsheet that took a phone for a number may have written it in scientific
+// notation.
+constexpr const Field& kPhoneField = kFields[6];
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool to_number(const std::string& field, int32_t& value) {
   const char* first = field.data();
   const char* last = first + field.size();
-  if (field.size() > 1 && field[0] == '+' && field[1] >= '0' && field[1] <= '9') ++first;
+  if (field.size() > 1 && field[0] == '+' && is_digit(field[1])) ++first;
   auto [end, error] = std::from_chars(first, last, value);
   return error == std::errc() && end == last;
 }
 
-// Why `value` cannot be the text field `field`, or "" when it can; `why` holds a formatted reason.
-const char* text_fault(const Field& field, std::string_view value, char (&why)[128]) {
+// A number written with zeros before its first digit ("00123", "-012"), which an integer does not keep.
+bool has_leading_zeros(std::string_view number) {
+  if (!number.empty() && (number[0] == '+' || number[0] == '-')) number.remove_prefix(1);
+  return number.size() > 1 && number[0] == '0';
+}
+
+// A number in scientific notation, as a spreadsheet writes a long number that it rounded: "1.36E+10".
+bool is_scientific(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&] {
+    size_t start = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    return at > start;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  bool whole = digits();
+  bool fraction = at < text.size() && text[at] == '.' && (++at, digits());
+  if (!(whole || fraction) || at == text.size() || (text[at] != 'E' && text[at] != 'e')) return false;
+  ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  return digits() && at == text.size();
+}
+
+// Why `value` cannot be a text field, whatever its room, or "" when it can.
+const char* word_fault(std::string_view value) {
   if (is_blank(value)) return kEmpty;
   for (char c : value) {
     if (c == 0) return kZeroByte;
@@ -49,6 +76,16 @@ const char* text_fault(const Field& field, std::string_view value, char (&why)[1
   }
   if (!valid_gbk(value)) return kNotText;
   if (has_control(value)) return kControl;
+  return "";
+}
+
+// Why `value` cannot be the text field `field`, or "" when it can; `why` holds a formatted reason.
+const char* text_fault(const Field& field, std::string_view value, char (&why)[256]) {
+  if (const char* fault = word_fault(value); *fault) return fault;
+  if (&field == &kPhoneField && is_scientific(value)) {
+    std::snprintf(why, sizeof why, kScientific, controls_shown(value).c_str());
+    return why;
+  }
   if (value.size() >= field.room) {
     std::snprintf(why, sizeof why, kTooLong, value.size(), field.room - 1);
     return why;
@@ -72,39 +109,75 @@ std::string as_stored(std::string_view text) {
   return stored;
 }
 
-// Fills `record` from `row`, its fields in the `columns`, each blank text cell filled with `fill` where it
-// is given, telling each fault; true when there was none.
-bool to_record(const CsvRow& row, const Columns& columns, const std::string* fill, const std::string& shown,
-               Student& record) {
-  char why[128];
-  if (row.fields.size() != columns.count) {
-    std::snprintf(why, sizeof why, kFieldCount, row.fields.size(), columns.count);
-    tell_row_fault(shown, row.line, why);
-    return false;
-  }
-  bool whole = true;
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    const Field& field = kFields[i];
-    const std::string& cell = row.fields[columns.of_field[i]];
-    const std::string& value = fill && !field.is_number() && is_blank(cell) ? *fill : cell;
-    const char* fault = "";
-    if (field.is_number()) {
-      if (!to_number(value, field.number(record))) fault = is_blank(value) ? kNoNumber : kNotNumber;
-    } else if (std::string text = as_stored(without_guard(value));
-               *(fault = text_fault(field, text, why)) == 0) {
-      std::memcpy(field.text(record), text.data(), text.size());
-      field.text(record)[text.size()] = '\0';
+// The rows' records, each fault told as it is found.
+class RecordReader {
+ public:
+  RecordReader(const std::string* fill, const std::string& shown, ClassList& list)
+      : fill_(fill), shown_(shown), list_(list) {}
+
+  // Fills `record` from `row`, telling each fault; true when there was none.
+  bool read(const CsvRow& row, Student& record) {
+    char why[256];
+    const Columns& columns = list_.columns;
+    if (row.fields.size() != columns.count) {
+      std::snprintf(why, sizeof why, kFieldCount, row.fields.size(), columns.count);
+      tell_row_fault(shown_, row.line, why);
+      return false;
     }
-    if (!*fault) continue;
-    tell_field_fault(shown, row.line, field.label, fault);
-    whole = false;
+    bool whole = true;
+    for (size_t i = 0; i < kFields.size(); ++i) {
+      const Field& field = kFields[i];
+      const std::string& cell = row.fields[columns.of_field[i]];
+      const char* fault = field.is_number() ? number_fault(field, cell, row.line, record)
+                                            : text_fault(field, i, cell, record, why);
+      if (!*fault) continue;
+      if (fault != kFillTold) tell_field_fault(shown_, row.line, field.label, fault);
+      whole = false;
+    }
+    return whole;
   }
-  return whole;
-}
+
+ private:
+  // Stands for a fault of --fill's text, told once for the field instead of at each cell.
+  static constexpr char kFillTold[] = "--fill";
+
+  const char* number_fault(const Field& field, const std::string& cell, int line, Student& record) {
+    if (!to_number(cell, field.number(record))) return is_blank(cell) ? kNoNumber : kNotNumber;
+    LeadingZeros& zeros = list_.zeros;
+    if (zeros.line == 0 && has_leading_zeros(cell))
+      zeros = {line, field.label, controls_shown(cell), field.number(record)};
+    return "";
+  }
+
+  const char* text_fault(const Field& field, size_t index, const std::string& cell, Student& record,
+                         char (&why)[256]) {
+    std::string_view unguarded = without_guard(cell);
+    bool filled = fill_ && is_blank(unguarded);
+    std::string text = as_stored(filled ? *fill_ : unguarded);
+    if (const char* fault = ::text_fault(field, text, why); *fault) {
+      if (!filled) return fault;
+      if (!(fill_told_ & 1u << index))
+        out_errorf(kFillTooLong, controls_shown(*fill_).c_str(), text.size(), field.label, field.room - 1);
+      fill_told_ |= 1u << index;
+      return kFillTold;
+    }
+    std::memcpy(field.text(record), text.data(), text.size());
+    field.text(record)[text.size()] = '\0';
+    return "";
+  }
+
+  const std::string* fill_;
+  const std::string& shown_;
+  ClassList& list_;
+  unsigned fill_told_ = 0;  // the fields whose room --fill's text was told not to fit, a bit each
+};
 
 }  // namespace
 
+const char* fill_fault(std::string_view fill) { return is_blank(fill) ? kBlank : word_fault(fill); }
+
 bool to_records(const ImportRows& rows, const std::string* fill, const std::string& shown, ClassList& list) {
+  RecordReader reader(fill, shown, list);
   bool whole = true, first = true;
   for (const CsvRow& row : rows) {
     if (is_blank(row)) continue;
@@ -115,7 +188,7 @@ bool to_records(const ImportRows& rows, const std::string* fill, const std::stri
       continue;
     }
     Student record{};
-    whole &= to_record(row, list.columns, fill, shown, record);
+    whole &= reader.read(row, record);
     list.records.push_back(record);
   }
   if (N + list.records.size() > size_t{STORE_CAPACITY}) {

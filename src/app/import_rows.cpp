@@ -1,6 +1,9 @@
 #include "app/import_rows.h"
 
+#include <algorithm>
+
 #include "console/terminal.h"
+#include "text/scan.h"
 
 namespace {
 
@@ -20,8 +23,12 @@ void tell_field_fault(const std::string& shown, int line, const char* field, con
 
 void tell_nothing_imported(const std::string& shown) { out_errorf(kNothingImported, shown.c_str()); }
 
+bool is_blank(std::string_view cell) {
+  return std::all_of(cell.begin(), cell.end(),
+                     [](char c) { return is_scan_space(static_cast<unsigned char>(c)); });
+}
+
 bool is_blank(const CsvRow& row) {
-  for (const std::string& field : row.fields)
-    if (!field.empty()) return false;
-  return true;
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& cell) { return is_blank(cell); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/csv.h"
@@ -17,5 +18,8 @@ void tell_field_fault(const std::string& shown, int line, const char* field, con
 // "qingtong：NAME 有误，未导入任何记录。", after the faults of the rows have been told.
 void tell_nothing_imported(const std::string& shown);
 
-// A row of empty cells, as a spreadsheet writes the rows below a table that were once formatted.
+// A cell with nothing in it but blanks (or nothing at all).
+bool is_blank(std::string_view cell);
+// A blank row, skipped wherever it stands: each of its cells is blank. A spreadsheet writes rows of empty
+// cells below a table where rows were once formatted.
 bool is_blank(const CsvRow& row);

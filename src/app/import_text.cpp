@@ -12,7 +12,7 @@ constexpr char kAfterQuote[] = "右引号后只能是逗号或换行";
 bool text_rows(std::string_view bytes, Encoding encoding, const std::string& shown, ImportRows& rows) {
   std::string gbk;
   if (!as_gbk(bytes, encoding, shown, gbk)) return false;
-  if (CsvError error = read_csv(gbk, rows); error.what != CsvError::none) {
+  if (CsvError error = read_csv(gbk, rows, head_separator(gbk)); error.what != CsvError::none) {
     tell_row_fault(shown, error.line, error.what == CsvError::open_quote ? kOpenQuote : kAfterQuote);
     tell_nothing_imported(shown);
     return false;

@@ -80,6 +80,40 @@ TEST_F(ImportRecords, EveryFaultIsToldWithItsLineAndField) {
       "qingtong：a.csv 第 2 行：有 2 项，应为 8 项。\n");
 }
 
+TEST_F(ImportRecords, APhoneInScientificNotationIsRefusedAndOnlyThat) {
+  struct Case {
+    const char* phone;
+    bool refused;
+  } cases[] = {{"1.36E+10", true},     {"-2e-3", true},    {".5E1", true},
+               {"13800000000", false}, {"E10", false},     {"1.2E", false},
+               {"1e+", false},         {"1.2.3E4", false}, {"+86-138", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    list = {};
+    EXPECT_EQ(read(rows_of({{"1", "a", "b", "1", "c", "d", c.phone, "f"}})), !c.refused);
+    EXPECT_EQ(said.find("科学记数法") != std::string::npos, c.refused) << said;
+  }
+}
+
+TEST_F(ImportRecords, TheFirstNumberThatLostLeadingZerosIsKept) {
+  ASSERT_TRUE(read(rows_of({{"0", "a", "b", "-0", "c", "d", "e", "f"},
+                            {"12", "a", "b", "+007", "c", "d", "e", "f"},
+                            {"0012", "a", "b", "1", "c", "d", "e", "f"}})));
+  EXPECT_EQ(list.zeros.line, 2);
+  EXPECT_STREQ(list.zeros.field, "年龄");
+  EXPECT_EQ(list.zeros.cell, "+007");
+  EXPECT_EQ(list.zeros.stored, 7);
+}
+
+TEST_F(ImportRecords, AFillThatDoesNotFitIsToldOnceForEachFieldItMisses) {
+  EXPECT_FALSE(read(rows_of({{"1", "a", "", "1", "'", "", "e", "f"}, {"2", "a", "", "1", "", "d", "e", "f"}}),
+                    "123456"));
+  EXPECT_EQ(said, "qingtong：“--fill”的文字“123456”有 6 字节（GBK），填不进性别（最多 5 字节）。\n");
+  EXPECT_TRUE(read(rows_of({{"1", "a", "b", "1", "'", " ", "e", "f"}}), "'x"));
+  EXPECT_STREQ(list.records.back().birth, "'x") << "the fill is stored as typed";
+  EXPECT_STREQ(list.records.back().addr, "'x");
+}
+
 TEST_F(ImportRecords, MoreThanTheRegisterHoldsIsRefused) {
   N = 39;
   EXPECT_FALSE(

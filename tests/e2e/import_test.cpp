@@ -208,7 +208,7 @@ TEST(Import, BlankTextCellsAreRefusedOrFilledWithTheTextOfFill) {
   Result too_long = run_with_options(misfit, {"--import", "csv", "--fill", "未填写", "in.csv"});
   EXPECT_EQ(too_long.exit_code, 1);
   EXPECT_EQ(too_long.err,
-            "qingtong：in.csv 第 1 行，性别：有 6 字节（GBK），最多 5 字节。\n"
+            "qingtong：“--fill”的文字“未填写”有 6 字节（GBK），填不进性别（最多 5 字节）。\n"
             "qingtong：in.csv 第 1 行，年龄：为空；请填上数字（--fill 只填文字的项）。\n"
             "qingtong：in.csv 有误，未导入任何记录。\n");
   EXPECT_EQ(misfit.names(), std::vector<std::string>{"in.csv"});
