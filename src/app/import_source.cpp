@@ -26,8 +26,13 @@ int read_whole(const char* name, std::string& text, bool& too_large) {
   FileSystem& files = file_system();
   FileSystem::Handle file = 0;
   FileStatus status;
-  if (!from_input)
+  if (!from_input) {
     if (int error = files.open_to_read(name, file, status)) return error;
+    if (status.kind == FileStatus::directory) {  // Windows opens a folder, and its read fails as no other
+      files.close(file);
+      return EISDIR;
+    }
+  }
   int error = 0;
   for (;;) {
     size_t got = 0;

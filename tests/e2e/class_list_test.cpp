@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,12 @@ std::string with_zero(const char (&text)[size]) {
 // The folder's files and their bytes, to show that a refused import wrote nothing.
 std::vector<std::string> snapshot(const TempDir& dir) {
   std::vector<std::string> files;
-  for (const std::string& name : dir.names()) files.push_back(name + "=" + dir.read(name));
+  for (const std::string& name : dir.names()) {
+    std::ifstream file(dir.file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
   return files;
 }
 
