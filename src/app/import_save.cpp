@@ -22,7 +22,9 @@ void tell_on_standard_error(SaveNews news, const Saved& saved) {
     case SaveNews::backup_failed:
       return out_errorf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
     case SaveNews::changed_outside: return out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
-    case SaveNews::failed: return out_errorf(kSaveFailed, why_failed(saved.error));
+    case SaveNews::failed:
+      if (saved.error == kStopped) return;  // by a way-out signal, which ends the run without a word
+      return out_errorf(kSaveFailed, why_failed(saved.error));
     case SaveNews::not_durable: return out_errorf(kNotDurable, kStoreFile, why_failed(saved.folder_error));
   }
 }
@@ -38,8 +40,11 @@ bool lock_for_import() {
 
 bool save_with(const std::vector<Student>& records, bool was_utf8) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
-  Saved saved = SAVE(N + int(records.size()));
+  // A way-out signal before the new file replaces the old stops the save: the run ends by it, the store
+  // file as it was. Once replaced, the records are in the file, and the import finishes as a success.
+  Saved saved = SAVE(N + int(records.size()), asked_to_end);
   if (!tell_save(saved, tell_on_standard_error)) return false;
+  finish_regardless();
   N += int(records.size());
   if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, shown_name(saved.backup).c_str());
   return true;
