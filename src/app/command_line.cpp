@@ -8,6 +8,7 @@
 #include "app/export_csv.h"
 #include "app/export_xlsx.h"
 #include "app/import_csv.h"
+#include "app/import_records.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "text/controls.h"
@@ -41,12 +42,15 @@ constexpr const char* kUsage[] = {
     "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
     "                      有一行不对则什么也不写。第一行若是表头，按列名找各项（次序不限，\n",
     "                      不计空格和大小写），其他的列不导入；没有表头时各行依次是这八项。列名：\n",
-    "                        学号：学号、编号、学籍号、number、no、id\n",
-    "                        姓名：姓名、名字、name    性别：性别、sex、gender    年龄：年龄、age\n",
-    "                        出生年月：出生日期、出生年月、生日、birth、birthday、birth date\n",
-    "                        地址：地址、住址、家庭住址、address\n",
-    "                        电话号码：电话、电话号码、手机、手机号、联系电话、phone、tel、mobile\n",
-    "                        电子邮箱：邮箱、电子邮箱、mail、email、e-mail\n",
+    "                        学号：学号、编号、学籍号、学生编号、number、no、id\n",
+    "                        姓名：姓名、名字、学生姓名、name    性别：性别、sex、gender\n",
+    "                        年龄：年龄、age\n",
+    "                        出生年月：出生日期、出生年月、出生年月日、出生时间、生日、birth、birthday、\n",
+    "                                  birth date\n",
+    "                        地址：地址、住址、家庭住址、家庭地址、联系地址、address\n",
+    "                        电话号码：电话、电话号码、手机、手机号、手机号码、联系电话、phone、tel、\n",
+    "                                  mobile\n",
+    "                        电子邮箱：邮箱、电子邮箱、邮箱地址、电子邮件、mail、email、e-mail\n",
     "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
     "                      两种都读得通时按表头中文列名认得出的那种读，认不出就不导入\n",
     "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时有空着的文字格就不导入\n",
@@ -71,6 +75,10 @@ constexpr char kTwoFiles[] = "qingtong：不接受参数“%s”：“%s”只�
 constexpr char kNotForCsv[] = "qingtong：“%s”只用于工作簿，不用于“--import csv”";
 constexpr char kNotForXlsx[] = "qingtong：“%s”只用于 CSV 文件，不用于“--import xlsx”";
 constexpr char kNoValue[] = "qingtong：“%s”之后缺少它的值";
+constexpr char kUnknownImportOption[] =
+    "qingtong：无法识别的选项“%s”（“--import”的选项只有 --encoding、--fill 和 --sheet）";
+constexpr char kFillEmpty[] = "qingtong：“--fill”的文字是空的；请给出空着的格里填的文字（例如 --fill 无）";
+constexpr char kFillFault[] = "qingtong：“--fill”的文字“%s”%s";
 constexpr char kUnknownEncoding[] = "qingtong：无法识别的编码“%s”（只有 utf-8 和 gbk 两种）";
 constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
 constexpr char kSeeUsage[] = "\n请用“qingtong --help”查看用法。\n";
@@ -153,8 +161,11 @@ bool same_letters(const char* a, const char* b) {
   return *a == *b;
 }
 
+// Stands for the value of an option that ends the arguments.
+constexpr char kMissingValue[] = "";
+
 // "--OPTION VALUE" or "--OPTION=VALUE" at arguments[at]: the value, `at` moved past it; null when the
-// arguments there are not the option.
+// arguments there are not the option, kMissingValue when it is the last with no value.
 const char* option_value(int count, char** arguments, int& at, const char* option) {
   const char* argument = arguments[at];
   if (!starts_with_option(argument, option)) return nullptr;
@@ -164,7 +175,7 @@ const char* option_value(int count, char** arguments, int& at, const char* optio
     return argument + length + 1;
   }
   at += 2;
-  return at <= count ? arguments[at - 1] : "";
+  return at <= count ? arguments[at - 1] : kMissingValue;
 }
 
 // The import's format, named as "--import csv", "--import=xlsx" or, when "--import" is followed by the
@@ -194,7 +205,7 @@ int import_command(int count, char** arguments) {
   while (at < count) {
     const char* option = arguments[at];
     if (const char* encoding = option_value(count, arguments, at, "--encoding")) {
-      if (!*encoding) return refuse(kNoValue, "--encoding");
+      if (!*encoding) return refuse(kNoValue, "--encoding");  // an empty name is none too
       if (options.format == ImportFormat::xlsx) return refuse(kNotForXlsx, "--encoding");
       if (same_letters(encoding, "utf-8") || same_letters(encoding, "utf8"))
         options.encoding = Encoding::utf8;
@@ -203,12 +214,17 @@ int import_command(int count, char** arguments) {
       else
         return refuse(kUnknownEncoding, as_typed(encoding).c_str());
     } else if (const char* fill = option_value(count, arguments, at, "--fill")) {
-      if (!*fill) return refuse(kNoValue, "--fill");
+      if (fill == kMissingValue) return refuse(kNoValue, "--fill");
+      if (!*fill) return refuse(kFillEmpty);
+      if (const char* why = fill_fault(typed_text(fill)); *why)
+        return refuse(kFillFault, as_typed(fill).c_str(), why);
       options.fill = fill;
     } else if (const char* sheet = option_value(count, arguments, at, "--sheet")) {
       if (!*sheet) return refuse(kNoValue, "--sheet");
       if (options.format == ImportFormat::csv) return refuse(kNotForCsv, "--sheet");
       options.sheet = sheet;
+    } else if (option[0] == '-' && option[1] == '-') {  // a file of such a name is given as ./--NAME
+      return refuse(kUnknownImportOption, as_typed(option).c_str());
     } else if (file) {
       return refuse(kTwoFiles, as_typed(option).c_str(), command);
     } else {

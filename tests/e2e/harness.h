@@ -80,6 +80,12 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
                         std::string_view input = {}, const std::vector<std::string>& extra_env = {},
                         const std::function<void()>& in_child = {});
 
+// Runs the program as run_with_options does, started by `wrapper` (a tracer and its arguments, before the
+// program's path), which is to end as the program does.
+Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
+                 const std::vector<std::string>& options, std::string_view input = {},
+                 const std::vector<std::string>& extra_env = {}, const std::function<void()>& in_child = {});
+
 // The program's screens, as a test expects them.
 extern const std::string kMainMenu;      // after the clearing, up to the prompt
 extern const std::string kPressKey;      // after every choice

@@ -208,7 +208,7 @@ TEST(Import, BlankTextCellsAreRefusedOrFilledWithTheTextOfFill) {
   Result too_long = run_with_options(misfit, {"--import", "csv", "--fill", "未填写", "in.csv"});
   EXPECT_EQ(too_long.exit_code, 1);
   EXPECT_EQ(too_long.err,
-            "qingtong：in.csv 第 1 行，性别：有 6 字节（GBK），最多 5 字节。\n"
+            "qingtong：“--fill”的文字“未填写”有 6 字节（GBK），填不进性别（最多 5 字节）。\n"
             "qingtong：in.csv 第 1 行，年龄：为空；请填上数字（--fill 只填文字的项）。\n"
             "qingtong：in.csv 有误，未导入任何记录。\n");
   EXPECT_EQ(misfit.names(), std::vector<std::string>{"in.csv"});
@@ -348,6 +348,40 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
     EXPECT_EQ(r.signal, signal);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// A way-out signal during the save, sent by a tracer as the program enters a call: at the temporary file's
+// sync, before the rename, the store file stays as it was, no temporary is left and the run ends by the
+// signal without a word of success; at the folder's sync, after the rename, the records are in the file
+// and the import ends as it would without the signal.
+TEST(Import, AWayOutSignalDuringTheSaveUndoesItOnlyBeforeTheRename) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to send the signal at a call";
+  struct Case {
+    int signal;
+    int fsync;  // 1: the temporary file's; 2: the folder's
+  } cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGINT, 2}, {SIGTERM, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + " at fsync " + std::to_string(c.fsync));
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    dir.write("in.csv", "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n");
+    std::string inject =
+        "inject=fsync:signal=" + std::to_string(c.signal) + ":when=" + std::to_string(c.fsync);
+    Result r =
+        run_under(dir, {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", inject},
+                  {"--import", "csv", "in.csv"});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.csv", "xsxxk.txt"}));
+    if (c.fsync == 1) {
+      EXPECT_EQ(r.signal, c.signal);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+    } else {
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(r.err, "qingtong：已从 in.csv 导入 1 条记录（第一条：1002 李四），登记表现有 2 条记录。\n");
+      EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+    }
   }
 }
 
