@@ -3,12 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 // Days since 1 January 1970 of a date of the proleptic Gregorian calendar, and back: the year counted
 // from 1 March, so that the leap day ends it, in eras of 400 years of 146097 days.
-int64_t days_of(int64_t year, int month, int day) {
+constexpr int64_t days_of(int64_t year, int month, int day) {
   year -= month <= 2;
   int64_t era = (year >= 0 ? year : year - 399) / 400;
   int64_t year_of_era = year - era * 400;
@@ -31,7 +32,7 @@ void date_of(int64_t days, int64_t& year, int& month, int& day) {
 
 // The 1900 system counts from 31 December 1899 up to its 29 February 1900 (serial 60), and from
 // 30 December 1899 after it; its last day is 31 December 9999.
-const int64_t kDayZero = days_of(1899, 12, 30);
+constexpr int64_t kDayZero = days_of(1899, 12, 30);
 constexpr double kPhantomLeapDay = 60, kLastDay = 2958465;
 
 // Whether `c` at `at` in `code` starts "AM/PM" or "A/P", in either case: the half of the day, no month.
@@ -41,6 +42,22 @@ bool is_half_day(std::string_view code, size_t at) {
                lower(at + 4) == 'm';
   bool a_p = lower(at) == 'a' && lower(at + 1) == '/' && lower(at + 2) == 'p';
   return am_pm || a_p;
+}
+
+// The fewest significant digits that read back as `number` (finite, not zero), in `digits`; returns the
+// power of ten of the first. The C library's conversions are exact both ways, and the C++ library's own
+// shortest form would carry its tables into the program.
+int shortest_digits(double number, std::string& digits) {
+  char written[40];
+  for (int precision = 0; precision < 17; ++precision) {
+    std::snprintf(written, sizeof written, "%.*e", precision, number);
+    if (std::strtod(written, nullptr) == number) break;
+  }
+  const char* at = written + (written[0] == '-');
+  digits.clear();
+  for (; *at != 'e'; ++at)
+    if (*at != '.') digits += *at;
+  return std::atoi(at + 1);
 }
 
 }  // namespace
@@ -91,17 +108,26 @@ bool is_date_format(int id, std::string_view code) {
 }
 
 CellFault number_as_text(double number, std::string& text) {
-  char digits[512];
   if (!std::isfinite(number)) return CellFault::rounded;
   if (std::trunc(number) == number) {
     if (std::fabs(number) >= 1e15) return CellFault::rounded;
+    char digits[24];
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, int64_t(number));
     text.assign(digits, end);
     return CellFault::none;
   }
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed);
-  if (error != std::errc()) return CellFault::rounded;  // a fraction too small to write out
-  text.assign(digits, end);
+  std::string digits;
+  int exponent = shortest_digits(number, digits);
+  text = number < 0 ? "-" : "";
+  if (exponent < 0) {
+    text += "0.";
+    text.append(size_t(-exponent - 1), '0');
+    text += digits;
+  } else {  // a fraction beyond the digits: the whole part has them all, and 15 at most
+    text.append(digits, 0, size_t(exponent) + 1);
+    text += '.';
+    text.append(digits, size_t(exponent) + 1);
+  }
   return CellFault::none;
 }
 

@@ -1,7 +1,6 @@
 #include "app/workbook_rows.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdio>
 
@@ -131,8 +130,8 @@ std::string cell_text(const WorkbookCell& cell, TypedCell& typed) {
       typed.shown = text;
       if (typed.fault != CellFault::none) {
         char digits[32];
-        auto [end, error] = std::to_chars(digits, digits + sizeof digits, cell.value);
-        typed.shown.assign(digits, error == std::errc() ? end : digits);
+        std::snprintf(digits, sizeof digits, "%.15g", cell.value);  // as a spreadsheet shows it
+        typed.shown = digits;
       }
       break;
     case WorkbookCell::date: typed.fault = date_as_text(cell.value, text); break;

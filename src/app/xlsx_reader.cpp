@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -58,14 +59,34 @@ const char* attribute(const char** attributes, std::string_view name) {
   return nullptr;
 }
 
-template <typename Number>
-bool to_number(std::string_view text, Number& value) {
+std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
     text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
     text.remove_suffix(1);
+  return text;
+}
+
+template <typename Number>
+bool to_number(std::string_view text, Number& value) {
+  text = trimmed(text);
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// A number as XML Schema writes a double ("-1.5", "2.5E-7"), read with the C library's strtod: the C
+// locale's decimal point is the program's, and the C++ library's own reader would add its start-up
+// initialisers to every run of the program.
+bool to_number(std::string_view text, double& value) {
+  text = trimmed(text);
+  if (text.empty() || text.size() > 64 || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+    return false;
+  char digits[65];
+  std::memcpy(digits, text.data(), text.size());
+  digits[text.size()] = '\0';
+  char* end = nullptr;
+  value = std::strtod(digits, &end);
+  return end == digits + text.size();
 }
 
 int hex_digit(char c) {
