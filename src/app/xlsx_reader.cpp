@@ -122,6 +122,7 @@ class XmlReader {
   virtual void end(std::string_view) {}
   virtual void characters(std::string_view) {}
   bool bad = false;  // the XML is well formed but what it says cannot be (a string that is not there, say)
+  bool too_large = false;  // what it says expands past the limit (one long shared string in every cell)
 };
 
 struct ParseContext {
@@ -215,6 +216,7 @@ class Archive {
     }
     int closed = library_.unzCloseCurrentFile(file_);  // tells a checksum that does not match
     library_.XML_ParserFree(parser);
+    if (fault == WorkbookFault::none && reader.too_large) fault = WorkbookFault::too_large;
     if (fault == WorkbookFault::none && (closed != UNZ_OK || reader.bad)) fault = WorkbookFault::broken;
     return fault;
   }
@@ -500,6 +502,11 @@ class SheetPart : public XmlReader {
       if (is_date_ && date1904_) cell.value = serial_from_1904(cell.value);
     }
     if (cell.kind == WorkbookCell::empty && !cell.formula) return;
+    text_bytes_ += cell.string.size();
+    if (text_bytes_ > kMostMemberBytes) {
+      too_large = true;
+      return;
+    }
     row_.cells.emplace_back(unsigned(column_), std::move(cell));
   }
 
@@ -511,6 +518,7 @@ class SheetPart : public XmlReader {
   int column_ = -1;
   bool in_cell_ = false, in_value_ = false, in_inline_ = false, formula_ = false, has_value_ = false;
   bool is_date_ = false;
+  size_t text_bytes_ = 0;  // of the texts of the cells so far, each shared string counted where it stands
   std::string type_, value_;
   StringItem inline_;
 };

@@ -83,10 +83,11 @@ patch("xl/workbook.xml", lambda x: re.sub(r'(<sheet [^>]*/>)(<sheet [^>]*/>)', r
                  record({-3, "王五", "男", 10, "20091025", "123.25", "0.00000025", "w@x"})));
 }
 
-// What openpyxl does not write, as Excel and LibreOffice do: a name's phonetic guide (<rPh>) and rich text
-// runs, inline strings, a formula's saved result (a number and a text), cells out of order and left out
-// (found by their references), an escaped underscore, the East-Asian built-in date format 31 that no
-// <numFmts> names, and dates of the 1904 date system.
+// What openpyxl does not write (Debian's writes each text inline), as Excel and LibreOffice do: shared
+// strings (found without a relationship, where Excel puts them), rich text runs beside a name's phonetic
+// guide (<rPh>), a formula's saved result (a number and a text), cells out of order and left out (found
+// by their references), an escaped underscore, the East-Asian built-in date format 31 that no <numFmts>
+// names, and dates of the 1904 date system.
 TEST(Workbook, ReadsEachKindOfCellAsExcelAndLibreOfficeWriteThem) {
   const std::string parts = R"(
 styles = ('<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
@@ -205,6 +206,15 @@ def compound(stream):
   } cases[] = {
       {valid + "patch('xl/worksheets/sheet1.xml', lambda x: x.replace('<sheetData', ' ' * (17 << 20) + "
                "'<sheetData'))",
+       {},
+       "qingtong：in.xlsx 中的 xl/worksheets/sheet1.xml 展开后超过 16 MB，不像是登记表" + end},
+      {"ws['A1'] = 'x'\n"  // one shared string of a megabyte in 20 cells
+       "add('xl/sharedStrings.xml', '<sst><si><t>' + 'x' * (1 << 20) + '</t></si></sst>')\n"
+       "rows = ''.join('<row r=\"%d\"><c r=\"A%d\" t=\"s\"><v>0</v></c></row>' % (r, r) for r in range(1, "
+       "21))\n"
+       "patch('xl/worksheets/sheet1.xml', lambda x: re.sub('<sheetData>.*</sheetData>', '<sheetData>' + rows "
+       "+ "
+       "'</sheetData>', x))",
        {},
        "qingtong：in.xlsx 中的 xl/worksheets/sheet1.xml 展开后超过 16 MB，不像是登记表" + end},
       {valid + "add('../xsxxk.txt', '1')",
