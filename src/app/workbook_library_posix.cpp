@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <string>
+
 #include "app/workbook_library.h"
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
 constexpr char kUnzip[] = "libminizip.so.1";
 constexpr char kExpat[] = "libexpat.so.1";
 constexpr char kNotLoaded[] =
-    "未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 libexpat1）";
+    "未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 libexpat1）：";
 
 template <typename Function>
 bool find(void* library, const char* name, Function& function) {
@@ -23,7 +25,7 @@ const WorkbookLibrary* workbook_library(const char*& why) {
   static bool loaded = false;
   if (loaded) return &functions;
   void* unzip = dlopen(kUnzip, RTLD_NOW | RTLD_LOCAL);
-  void* expat = dlopen(kExpat, RTLD_NOW | RTLD_LOCAL);
+  void* expat = unzip ? dlopen(kExpat, RTLD_NOW | RTLD_LOCAL) : nullptr;
   WorkbookLibrary& f = functions;
   loaded = unzip && expat && find(unzip, "unzOpen2_64", f.unzOpen2_64) &&
            find(unzip, "unzClose", f.unzClose) && find(unzip, "unzGoToFirstFile", f.unzGoToFirstFile) &&
@@ -41,6 +43,9 @@ const WorkbookLibrary* workbook_library(const char*& why) {
            find(expat, "XML_SetStartDoctypeDeclHandler", f.XML_SetStartDoctypeDeclHandler) &&
            find(expat, "XML_Parse", f.XML_Parse) && find(expat, "XML_StopParser", f.XML_StopParser);
   if (loaded) return &functions;
-  why = kNotLoaded;
+  static std::string reason;  // the loader's own, after the packages' names
+  const char* loader = dlerror();
+  reason = std::string(kNotLoaded) + (loader ? loader : "");
+  why = reason.c_str();
   return nullptr;
 }

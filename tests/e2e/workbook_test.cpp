@@ -328,4 +328,23 @@ TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   EXPECT_EQ(utf8(to.read("xsxxk.txt")), utf8(store));
 }
 
+// On Linux the libraries are loaded for a workbook alone: one that cannot be loaded is named with its
+// package and the loader's reason, and nothing is written.
+TEST(Workbook, WithoutItsLibrariesIsRefusedNamingThePackagesAndTheLoadersReason) {
+  if (testing_windows_program()) GTEST_SKIP() << "the Windows program has the libraries built in";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  make_workbook(dir, "in.xlsx", "ws['A1'] = '学号'");
+  dir.write("libminizip.so.1", "not a library");
+  auto before = snapshot(dir);
+  Result r = run_with_options(dir, {"--import", "in.xlsx"}, "", {"LD_LIBRARY_PATH=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(
+      r.err,
+      "qingtong：无法导入工作簿：未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 "
+      "libexpat1）：" +
+          dir.file("libminizip.so.1") + ": file too short，未导入任何记录。\n");
+  EXPECT_EQ(snapshot(dir), before);
+}
+
 }  // namespace
