@@ -260,7 +260,8 @@ class Relationships : public XmlReader {
   // The part of the one relationship whose type ends in `/kind`, or `otherwise`.
   std::string part_of_type(std::string_view kind, const char* otherwise) const {
     for (const auto& [id, target] : by_id)
-      if (target.type.ends_with(kind) && target.type[target.type.size() - kind.size() - 1] == '/')
+      if (target.type.size() > kind.size() && target.type.ends_with(kind) &&
+          target.type[target.type.size() - kind.size() - 1] == '/')
         return target.part;
     return otherwise;
   }
@@ -453,7 +454,7 @@ class SheetPart : public XmlReader {
  private:
   void start_cell(const char** attributes) {
     in_cell_ = true;
-    formula_ = has_value_ = false;
+    formula_ = false;
     value_.clear();
     const char* reference = attribute(attributes, "r");
     unsigned column = unsigned(column_ + 1);
@@ -516,7 +517,7 @@ class SheetPart : public XmlReader {
   std::vector<WorksheetRow>& rows_;
   WorksheetRow row_;
   int column_ = -1;
-  bool in_cell_ = false, in_value_ = false, in_inline_ = false, formula_ = false, has_value_ = false;
+  bool in_cell_ = false, in_value_ = false, in_inline_ = false, formula_ = false;
   bool is_date_ = false;
   size_t text_bytes_ = 0;  // of the texts of the cells so far, each shared string counted where it stands
   std::string type_, value_;
