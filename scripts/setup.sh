@@ -33,6 +33,7 @@ fi
 if [ "$mode" = test ]; then
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   have lintian || need+=(lintian)
+  have stress-ng || need+=(stress-ng)  # the busy machine on which the tests must hold (see the README)
 fi
 if [ "$mode" = test ] || [ "$mode" = check ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)

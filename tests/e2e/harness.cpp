@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/files.h"
 
@@ -473,6 +474,23 @@ std::string PtySession::read_for(int ms) {
   return got;
 }
 
+std::string PtySession::read_to_end(int timeout_ms) {
+  std::string got = std::move(pending_);
+  pending_.clear();
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&fd, 1, ms_left(deadline)) != 1) {
+      ADD_FAILURE() << "the program did not end; its terminal showed:\n" << got;
+      return got;
+    }
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return got;  // every end of the terminal's other side is closed
+    got.append(buffer, n);
+  }
+}
+
 termios PtySession::mode() const {
   termios mode{};
   int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
@@ -512,6 +530,15 @@ int PtySession::wait(int timeout_ms) {
   }
   reaped_ = true;
   return status;
+}
+
+bool eventually(const std::function<bool()>& condition, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::string on_terminal(std::string_view text) {

@@ -123,6 +123,9 @@ class PtySession {
   std::string read_until(std::string_view marker, int timeout_ms = 60000);
   // Reads what arrives within `ms` milliseconds.
   std::string read_for(int ms);
+  // Reads everything the program shows until it has ended and its terminal is closed; fails the test
+  // after `timeout_ms` without that end.
+  std::string read_to_end(int timeout_ms = 60000);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
   // The mode as the program found it, before it started.
@@ -145,6 +148,10 @@ class PtySession {
 // The mode in which the program edits a typed line: `found` without the kernel's line editing and echo,
 // signals kept.
 termios editing_mode(termios found);
+
+// Polls `condition` until it holds, for at most `timeout_ms`, a guard that a loaded machine never reaches;
+// returns whether it held.
+bool eventually(const std::function<bool()>& condition, int timeout_ms = 60000);
 
 // Program text as the terminal shows it: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);

@@ -109,8 +109,8 @@ TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
-  for (int waited = 0; waited < 2000 && !waiting_for_input(pty.pid(), dir); ++waited) usleep(5000);
-  ASSERT_TRUE(waiting_for_input(pty.pid(), dir)) << "the import never waited for its rows";
+  ASSERT_TRUE(eventually([&] { return waiting_for_input(pty.pid(), dir); }))
+      << "the import never waited for its rows";
   dir.write("xsxxk.txt", kZhang + kWang);
   pty.send("1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n\x04");
   std::string told = pty.read_until("登记表现有");

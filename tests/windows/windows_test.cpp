@@ -296,7 +296,8 @@ TEST(WindowsConsole, CtrlCDuringAnImportWritesNothing) {
   TempDir dir;
   dir.write("xsxxk.txt", kUnsorted);
   ConsoleSession pty(dir, {"--import", "csv", "-"});
-  pty.read_for(2000);  // the console taken into raw mode
+  // Typed only once the terminal is raw, as a console's is: before, the terminal itself would echo the rows.
+  ASSERT_TRUE(eventually([&pty] { return (pty.mode().c_lflag & ECHO) == 0; }));
   pty.send("3,王五,男,20,-,-,-,-\r4,赵六,女,21,-,-,-,-\r");
   pty.read_until("21,-,-,-,-");  // both rows echoed: the program reads at its console, however busy Wine is
   pty.send("\x03");
@@ -360,9 +361,8 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
     } else {
       // A command reading from the file holds it without letting it be replaced; its output appears once it
       // does.
-      holder = start_wine_command(dir, "ping -n 6 127.0.0.1 <xsxxk.txt >held.txt");
-      for (int waited = 0; waited < 600 && !dir.exists("held.txt"); ++waited) usleep(50000);
-      ASSERT_TRUE(dir.exists("held.txt"));
+      holder = start_wine_command(dir, "ping -n 600 127.0.0.1 <xsxxk.txt >held.txt");
+      ASSERT_TRUE(eventually([&dir] { return dir.exists("held.txt"); }));
     }
     Result r = run_piped(dir, "7\n0\n");
     EXPECT_EQ(r.exit_code, 1);
@@ -373,7 +373,10 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
     EXPECT_TRUE(r.out.ends_with(kOnlyInSnapshot)) << r.out;
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
     EXPECT_EQ(raw_file(dir, "newstudk.txt"), with_crlf(kSorted));
-    if (holder > 0) waitpid(holder, nullptr, 0);
+    if (holder > 0) {  // held for as long as the run takes, however busy the machine
+      run_wine_command(dir, "taskkill /f /im ping.exe");
+      waitpid(holder, nullptr, 0);
+    }
   }
 }
 
