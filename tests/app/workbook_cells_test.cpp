@@ -75,7 +75,7 @@ TEST(WorkbookCells, ADateCellIsItsDayInBothSystemsAndNoDayThatNeverWas) {
     SCOPED_TRACE(c.serial);
     std::string text;
     EXPECT_EQ(date_as_text(c.serial, text), c.fault);
-    if (c.fault == CellFault::none) EXPECT_EQ(text, c.text);
+    EXPECT_EQ(text, c.text);  // nothing written for a fault
   }
   EXPECT_EQ(serial_of_date(1900, 2, 28), 59);
   EXPECT_EQ(serial_of_date(1900, 3, 1), 61);
@@ -103,7 +103,7 @@ TEST(WorkbookCells, ANumberIsAllItsDigitsOrItsShortestDecimal) {
     SCOPED_TRACE(c.text);
     std::string text;
     EXPECT_EQ(number_as_text(c.number, text), c.fault);
-    if (c.fault == CellFault::none) EXPECT_EQ(text, c.text);
+    EXPECT_EQ(text, c.text);  // nothing written for a fault
   }
   int32_t value = 0;
   EXPECT_EQ(number_as_integer(2147483647, value), CellFault::none);
