@@ -25,7 +25,8 @@ constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记（
 #endif
 // How a class list typed at the terminal ends, on this build's system.
 #ifdef _WIN32
-constexpr char kEndOfInputLine[] = "                      在终端上输入时，输完后按 Ctrl-Z 再按回车结束。\n";
+constexpr char kEndOfInputLine[] =
+    "                      在终端上输入时，输完后在新的一行按 Ctrl-Z 再按回车结束。\n";
 #else
 constexpr char kEndOfInputLine[] = "                      在终端上输入时，输完后按 Ctrl-D 结束。\n";
 #endif

@@ -156,7 +156,7 @@ TEST(ClassList, TheHelpSaysHowAListTypedAtTheTerminalEnds) {
   TempDir dir;
   Result help = run_with_options(dir, {"--help"});
   const std::string end =
-      testing_windows_program() ? "输完后按 Ctrl-Z 再按回车结束。" : "输完后按 Ctrl-D 结束。";
+      testing_windows_program() ? "输完后在新的一行按 Ctrl-Z 再按回车结束。" : "输完后按 Ctrl-D 结束。";
   EXPECT_NE(help.out.find("“-”为标准输入，\n                      在终端上输入时，" + end), std::string::npos)
       << help.out;
 }
