@@ -23,6 +23,13 @@ constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记：
 constexpr char kBomLine[] = "      --bom           在开头写 UTF-8 的字节顺序标记（BOM）：\n";
 constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记（默认）：供其他程序读取\n";
 #endif
+// How a class list typed at the terminal ends, on this build's system.
+#ifdef _WIN32
+constexpr char kEndOfInputLine[] =
+    "                      在终端上输入时，输完后在新的一行按 Ctrl-Z 再按回车结束。\n";
+#else
+constexpr char kEndOfInputLine[] = "                      在终端上输入时，输完后按 Ctrl-D 结束。\n";
+#endif
 
 // clang-format off
 constexpr const char* kUsage[] = {
@@ -39,21 +46,24 @@ constexpr const char* kUsage[] = {
     "  --export xlsx       把登记表作为 Excel 工作簿写到标准输出（须重定向到文件，例如\n",
     "                      qingtong --export xlsx > 名册.xlsx）：电话、出生年月等都是文字格，不会被\n",
     "                      电子表格改成数字或日期\n",
-    "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
+    "  --import csv 文件   把班级名单中的记录加到登记表末尾：CSV，或表头用制表符分隔的文本（例如\n",
+    "                      Excel 的“Unicode 文本”），UTF-8、GBK 或带 BOM 的 UTF-16；“-”为标准输入，\n",
+    kEndOfInputLine,
     "                      有一行不对则什么也不写。第一行若是表头，按列名找各项（次序不限，\n",
     "                      不计空格和大小写），其他的列不导入；没有表头时各行依次是这八项。列名：\n",
     "                        学号：学号、编号、学籍号、学生编号、number、no、id\n",
     "                        姓名：姓名、名字、学生姓名、name    性别：性别、sex、gender\n",
     "                        年龄：年龄、age\n",
-    "                        出生年月：出生日期、出生年月、出生年月日、出生时间、生日、birth、birthday、\n",
-    "                                  birth date\n",
+    "                        出生年月：出生日期、出生年月、出生年月日、出生时间、生日、\n",
+    "                                  birth、birthday、birth date\n",
     "                        地址：地址、住址、家庭住址、家庭地址、联系地址、address\n",
-    "                        电话号码：电话、电话号码、手机、手机号、手机号码、联系电话、phone、tel、\n",
-    "                                  mobile\n",
+    "                        电话号码：电话、电话号码、手机、手机号、手机号码、联系电话、\n",
+    "                                  phone、tel、mobile\n",
     "                        电子邮箱：邮箱、电子邮箱、邮箱地址、电子邮件、mail、email、e-mail\n",
-    "      --encoding utf-8|gbk  文件的编码；不给时有 BOM 为 UTF-8，否则按唯一读得通的编码，\n",
+    "      --encoding utf-8|gbk  文件的编码；不给时按 BOM（UTF-8 或 UTF-16），否则按唯一读得通的编码，\n",
     "                      两种都读得通时按表头中文列名认得出的那种读，认不出就不导入\n",
-    "      --fill 文字     空着的文字格都填上这段文字（例如 --fill 无）；不给时有空着的文字格就不导入\n",
+    "      --fill 文字     空着的文字格都照原样填上这段文字（例如 --fill 无）；不给时有空着的\n",
+    "                      文字格就不导入\n",
     "  --import xlsx 文件  把 Excel 工作簿（.xlsx）第一张工作表中的记录加到登记表末尾，规则同上；\n",
     "                      文字格照原样；文字项中的数字格写成它的全部数字（不会是 1.38E+10），\n",
     "                      出生年月中的日期格存为 8 位数字（例如 20101225）；--fill 也适用\n",

@@ -160,8 +160,9 @@ class RecordReader {
     std::string_view unguarded = rows_.from_workbook ? cell : without_guard(cell);
     bool filled = fill_ && is_blank(unguarded);
     std::string text = as_stored(filled ? *fill_ : unguarded);
-    if (const char* fault = ::text_fault(field, text, why); *fault) {
-      if (!filled) return fault;
+    if (!filled) {
+      if (const char* fault = ::text_fault(field, text, why); *fault) return fault;
+    } else if (text.size() >= field.room) {  // the fill is a word: only its length can fail a field
       if (!(fill_told_ & 1u << index))
         out_errorf(kFillTooLong, controls_shown(*fill_).c_str(), text.size(), field.label, field.room - 1);
       fill_told_ |= 1u << index;

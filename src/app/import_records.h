@@ -38,7 +38,8 @@ const char* fill_fault(std::string_view fill);
 // The records of the rows after the register's N: a first row that names fields is the head (its
 // columns are matched to the fields, the others left out), and without one the rows hold the eight
 // fields in the store's order; blank rows (their cells empty or blanks alone) are skipped. Each blank text
-// cell (or one of the export's guard alone) is filled with `fill` where it is given (GBK), as it stands.
+// cell (or one of the export's guard alone) is filled with `fill` where it is given (GBK, a word that
+// fill_fault passes), as it stands; a field it does not fit is told once.
 // Every fault is told with its line and field; false when there was one, or when the register could not hold
 // them all. `shown` is the input's name as a notice shows it.
 bool to_records(const ImportRows& rows, const std::string* fill, const std::string& shown, ClassList& list);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/command_line.h"
 #include "told.h"
 
 namespace {
@@ -26,6 +27,23 @@ TEST(ImportHead, NamesAreKnownWithoutBlanksOrCase) {
     for (std::string_view name : names) {
       if (name.empty()) continue;
       EXPECT_EQ(field_named(name), &names - kHeadNames) << name;
+    }
+  }
+}
+
+// --help lists every name, as the head row's table has it (blanks aside: "birth date" is "birthdate").
+TEST(ImportHead, TheHelpListsEveryName) {
+  char program[] = "--help";
+  char* arguments[] = {program, nullptr};
+  std::string help = written_on(STDOUT_FILENO, [&] { EXPECT_EQ(run_command_line(1, arguments), 0); });
+  std::erase(help, ' ');
+  for (const auto& names : kHeadNames) {
+    for (std::string_view name : names) {
+      if (name.empty()) continue;
+      bool listed = false;  // after the field's label, another name, or at the start of a line
+      for (const char* before : {"：", "、", "\n"})
+        listed |= help.find(before + std::string(name)) != std::string::npos;
+      EXPECT_TRUE(listed) << name;
     }
   }
 }

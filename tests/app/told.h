@@ -1,4 +1,4 @@
-// What a part of the program tells on standard error while `run` runs, in the program's own GBK.
+// What a part of the program writes on a standard stream while `run` runs, in the program's own GBK.
 #pragma once
 
 #include <unistd.h>
@@ -9,20 +9,26 @@
 #include "console/encoding.h"
 
 template <class Run>
-std::string told(Run run) {
-  std::fflush(stderr);
+std::string written_on(int stream, Run run) {
+  std::fflush(nullptr);
   FILE* kept = std::tmpfile();
-  int before = dup(STDERR_FILENO);
-  dup2(fileno(kept), STDERR_FILENO);
+  int before = dup(stream);
+  dup2(fileno(kept), stream);
   run();
-  std::fflush(stderr);
-  dup2(before, STDERR_FILENO);
+  std::fflush(nullptr);
+  dup2(before, stream);
   close(before);
   std::string text;
   std::rewind(kept);
   for (int c; (c = std::fgetc(kept)) != EOF;) text += char(c);
   std::fclose(kept);
   std::string gbk;
-  from_terminal(text.data(), text.size(), true, gbk);  // standard error is UTF-8 without a locale
+  from_terminal(text.data(), text.size(), true, gbk);  // the streams are UTF-8 without a locale
   return gbk;
+}
+
+// What is told on standard error.
+template <class Run>
+std::string told(Run run) {
+  return written_on(STDERR_FILENO, run);
 }

@@ -151,6 +151,16 @@ TEST(ClassList, KnowsTheColumnNamesOfficesUse) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
 }
 
+// A class list typed at the terminal for "-" ends as the system's terminal ends an input.
+TEST(ClassList, TheHelpSaysHowAListTypedAtTheTerminalEnds) {
+  TempDir dir;
+  Result help = run_with_options(dir, {"--help"});
+  const std::string end =
+      testing_windows_program() ? "输完后在新的一行按 Ctrl-Z 再按回车结束。" : "输完后按 Ctrl-D 结束。";
+  EXPECT_NE(help.out.find("“-”为标准输入，\n                      在终端上输入时，" + end), std::string::npos)
+      << help.out;
+}
+
 // Spreadsheets end a line with CR LF, LF or CR alone, and a file put together from several may hold all
 // three; a line end inside quotes is part of its cell.
 TEST(ClassList, ReadsEveryLineEndOutsideQuotes) {

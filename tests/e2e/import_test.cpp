@@ -394,6 +394,19 @@ TEST(Import, AWayOutSignalDuringTheSaveUndoesItOnlyBeforeTheRename) {
   }
 }
 
+// A class list typed at the terminal ends with Ctrl-D, as --help says.
+TEST(Import, AClassListTypedAtTheTerminalEndsWithCtrlD) {
+  TempDir dir;
+  PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
+  pty.send("3,王五,男,20,-,-,-,-\n");
+  pty.read_until("20,-,-,-,-");
+  pty.send("\x04");
+  pty.read_until("登记表现有 1 条记录。");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(dir.read("xsxxk.txt"), record({3, "王五", "男", 20, "-", "-", "-", "-"}));
+}
+
 TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
   std::string row = "1,张三,男,18,2001.1.1,北京,138,zs@a.cn\n";
   std::string forty;
