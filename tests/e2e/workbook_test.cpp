@@ -310,8 +310,8 @@ TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
             "OpenDocument 表格（.ods）请先另存为 .xlsx，未导入任何记录。\n");
 }
 
-// The register's own workbook export, imported into an empty folder, is the same store file: texts that
-// look like numbers or dates, numbers at the ends of their range, and a register's longest fields.
+// The register's own workbook export, imported into an empty folder from the file and from standard input,
+// is the same store file: texts that look like numbers or dates, numbers at the ends of their range.
 TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   TempDir from, to;
   const std::string store =
@@ -326,6 +326,13 @@ TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   EXPECT_EQ(r.err,
             "qingtong：已从 in.xlsx 导入 2 条记录（第一条：2147483647 欧阳娜娜），登记表现有 2 条记录。\n");
   EXPECT_EQ(utf8(to.read("xsxxk.txt")), utf8(store));
+  // From standard input, told apart from a CSV file by its first bytes. The harness gives the Windows
+  // program its input as typed text (GBK, CR LF), so the bytes of a workbook go to the Linux one alone.
+  if (testing_windows_program()) return;
+  TempDir piped;
+  Result from_input = run_with_options(piped, {"--import", "-"}, exported.out);
+  EXPECT_EQ(from_input.exit_code, 0) << from_input.err;
+  EXPECT_EQ(utf8(piped.read("xsxxk.txt")), utf8(store));
 }
 
 // On Linux the libraries are loaded for a workbook alone: one that cannot be loaded is named with its
