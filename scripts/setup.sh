@@ -68,24 +68,30 @@ if [ ${#need[@]} -gt 0 ]; then
   $command
 fi
 
-# libxlsxwriter for the Windows program: Debian's own source package, fetched through a source entry for
-# the mirror that this machine already uses, in an apt folder of the build's own (the system's apt
-# configuration is left as it is), and cross-compiled as a static library with its bundled minizip and the
-# static zlib of libz-mingw-w64-dev, so that the program still imports only system DLLs.
-windows_xlsxwriter() {
-  local root apt prefix mirror log
-  root=$(cd "$(dirname "$0")/.." && pwd)
-  apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
-  [ -f "$prefix/lib/libunzip.a" ] && return 0  # made last
+# The source entry for the mirror that this machine already uses, in the apt folder $1 of the build's own
+# (the system's apt configuration is left as it is), made unless it is there; `options` then holds the
+# options that make apt-get use it.
+apt_sources() {
+  local apt=$1 mirror keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=""
+  options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  [ -f "$apt/sources.list" ] && return 0
   mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(CODENAME)' 'Identifier: Packages' \
     'Label: Debian' | awk '$2 == $3 { print $1, $2; exit }')
   [ -n "$mirror" ] || { echo "setup.sh: no Debian mirror among apt's sources" >&2; return 1; }
-  rm -rf "$apt" && mkdir -p "$apt/lists/partial" "$apt/sources.list.d" "$apt/source"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=""
+  mkdir -p "$apt/lists/partial" "$apt/sources.list.d"
   [ -f "$keyring" ] && signed="[signed-by=$keyring] "
   echo "deb-src $signed$mirror main" >"$apt/sources.list"
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+}
+# libxlsxwriter for the Windows program: Debian's own source package, fetched through the build's own
+# source entry (apt_sources), and cross-compiled as a static library with its bundled minizip and the
+# static zlib of libz-mingw-w64-dev, so that the program still imports only system DLLs.
+windows_xlsxwriter() {
+  local root apt prefix log options
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
+  [ -f "$prefix/lib/libunzip.a" ] && return 0  # made last
+  rm -rf "$apt" && apt_sources "$apt" && mkdir -p "$apt/source" || return 1
   log=$apt/log
   echo "Cross-compiling libxlsxwriter from Debian's source package into $prefix" >&2
   { apt-get "${options[@]}" update &&
@@ -114,12 +120,11 @@ windows_unzip() {
 # static library. The generated expat_config.h defines XML_DTD without a value, and Debian's security
 # patches test it with #if: it is given the value 1.
 windows_expat() {
-  local root apt prefix log
+  local root apt prefix log options
   root=$(cd "$(dirname "$0")/.." && pwd)
   apt=$root/build-windows/apt prefix=$root/build-windows/expat
   [ -f "$prefix/lib/libexpat.a" ] && return 0
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  apt_sources "$apt" || return 1
   log=$apt/expat-log
   echo "Cross-compiling expat from Debian's source package into $prefix" >&2
   { rm -rf "$apt/expat" && mkdir -p "$apt/expat" && apt-get "${options[@]}" update &&
