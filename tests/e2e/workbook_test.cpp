@@ -281,7 +281,8 @@ def compound(stream):
 }
 
 // A class list that LibreOffice saved as .xlsx from its own .ods, with its numbers and a date cell (of its
-// own custom format), imported whole; the .ods itself is told as no workbook.
+// own custom format), imported whole; the .ods itself is told as no workbook, and the .xls it saves as the
+// old format.
 TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
   if (output_of("command -v soffice").empty())
     GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
@@ -293,7 +294,7 @@ TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
   std::string soffice = "cd '" + dir.path() + "' && soffice -env:UserInstallation=file://" +
                         dir.file("profile") + " --headless ";
   output_of(soffice + "--infilter=CSV:44,34,76,1 --convert-to ods in.csv && " + soffice +
-            "--convert-to xlsx in.ods");
+            "--convert-to xlsx in.ods && " + soffice + "--convert-to xls in.ods");
   ASSERT_TRUE(dir.exists("in.xlsx"));
   Result r = run_with_options(dir, {"--import", "in.xlsx"});
   EXPECT_EQ(r.exit_code, 0);
@@ -308,6 +309,11 @@ TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
   EXPECT_EQ(ods.err,
             "qingtong：in.ods 是 zip 压缩文件，但不是 Excel 工作簿（.xlsx）：其中没有 xl/workbook.xml；"
             "OpenDocument 表格（.ods）请先另存为 .xlsx，未导入任何记录。\n");
+  Result xls = run_with_options(dir, {"--import", "in.xls"});
+  EXPECT_EQ(xls.exit_code, 1);
+  EXPECT_EQ(xls.err,
+            "qingtong：in.xls 是旧版的 Excel 工作簿（.xls）；请在电子表格程序中另存为 .xlsx 后再导入，"
+            "未导入任何记录。\n");
 }
 
 // The register's own workbook export, imported into an empty folder from the file and from standard input,
