@@ -34,7 +34,8 @@ std::string utf8_as_gbk(std::string_view utf8) {
   return gbk;
 }
 
-// Counts the line ends of the text at `c` as the CSV reader does: CR LF as one, LF and CR alone each one.
+// The line of a text read a character at a time, its line ends counted as the CSV reader counts them: CR
+// LF as one, LF and CR alone each one.
 struct LineCount {
   int line = 1;
   char32_t before = 0;
@@ -76,17 +77,16 @@ char16_t unit_at(std::string_view text, size_t at, bool big_endian) {
 // the first unit that is no character (a lone surrogate, or the odd byte of a text cut short).
 bool utf16_as_gbk(std::string_view text, bool big_endian, const std::string& shown, std::string& gbk) {
   LineCount lines;
-  for (size_t at = 0; at < text.size();) {
-    char32_t code = at + 1 < text.size() ? unit_at(text, at, big_endian) : 0xDC00;
-    at += 2;
-    if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size()) {
-      char32_t low = unit_at(text, at, big_endian);
+  for (size_t at = 0; at < text.size(); at += 2) {
+    char32_t code = at + 1 < text.size() ? unit_at(text, at, big_endian) : 0xD800;  // a byte: no character
+    if (code >= 0xD800 && code < 0xDC00 && at + 3 < text.size()) {
+      char32_t low = unit_at(text, at + 2, big_endian);
       if (low >= 0xDC00 && low < 0xE000) {
         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         at += 2;
       }
     }
-    if (code >= 0xD800 && code < 0xE000) {
+    if (code >= 0xD800 && code < 0xE000) {  // a surrogate alone
       out_errorf(kNotUtf16, shown.c_str(), lines.line);
       return false;
     }
@@ -122,8 +122,8 @@ bool is_ascii(std::string_view text) {
 // Tells the first field of `text` that reads as other characters in UTF-8 than in GBK.
 void tell_two_readings(std::string_view text, const std::string& shown) {
   std::vector<CsvRow> rows;
-  read_csv(text, rows,
-           head_separator(text));  // a malformed quote is one in either reading: the rows before it tell
+  // A malformed quote is one in either reading: the rows before it tell.
+  read_csv(text, rows, head_separator(text));
   for (const CsvRow& row : rows) {
     for (size_t i = 0; i < row.fields.size(); ++i) {
       if (is_ascii(row.fields[i])) continue;

@@ -290,7 +290,12 @@ Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    exec_program(dir.path(), environment(extra_env), in_child, options, wrapper);
+    std::vector<std::string> extra = extra_env;
+    if (!wrapper.empty())  // a tracer: the leak checker does not work under ptrace
+      extra.insert(extra.begin(),
+                   "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerReport) + ":detect_leaks=0");
+    std::vector<std::string> env = environment(extra);
+    exec_program(dir.path(), env, in_child, options, wrapper);
   }
   close(in[0]);
   close(out[1]);

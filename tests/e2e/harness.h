@@ -81,7 +81,8 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
                         const std::function<void()>& in_child = {});
 
 // Runs the program as run_with_options does, started by `wrapper` (a tracer and its arguments, before the
-// program's path), which is to end as the program does.
+// program's path), which is to end as the program does; the sanitizers' leak checker is off, since it
+// does not work under ptrace.
 Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
                  const std::vector<std::string>& options, std::string_view input = {},
                  const std::vector<std::string>& extra_env = {}, const std::function<void()>& in_child = {});
