@@ -228,7 +228,7 @@ TEST(ClassList, RefusesAPhoneInScientificNotation) {
 
 // An option of another command, or a --fill text that no cell could hold, is refused once, naming it.
 TEST(ClassList, RefusesAnOptionOnceNamingIt) {
-  const std::string see_usage = "\n请用“qingtong --help”查看用法。\n";
+  const std::string see_usage = "\n请用“" + typed_command() + " --help”查看用法。\n";
   const std::string csv = kHead + "\n1,张三,男,18,,,,\n2,李四,女,19,,,,\n";
   expect_refused(
       csv, "qingtong：无法识别的选项“--bom”（“--import csv”的选项只有 --encoding 和 --fill）" + see_usage,
