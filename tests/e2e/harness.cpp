@@ -248,6 +248,17 @@ std::vector<std::string> TempDir::names() const {
   return result;
 }
 
+std::vector<std::string> TempDir::contents() const {
+  std::vector<std::string> files;
+  for (const std::string& name : names()) {
+    std::ifstream file(this->file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
+  return files;
+}
+
 std::string record(const StoreRecord& r) {
   std::ostringstream text;
   text << r.num << '\n'

@@ -46,6 +46,8 @@ class TempDir {
   bool exists(std::string_view name) const;
   // Every entry but . and .. and the Windows program's lock file (which stays behind by design), sorted.
   std::vector<std::string> names() const;
+  // Each of those entries as "NAME=BYTES", its bytes as they are: to show that a run wrote nothing.
+  std::vector<std::string> contents() const;
 
  private:
   std::string path_;
