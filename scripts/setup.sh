@@ -25,11 +25,9 @@ fi
 if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
-  have dpkg-source || need+=(dpkg-dev)
 fi
-if [ "$mode" = deb ] || [ "$mode" = test ]; then
-  have dpkg-shlibdeps || need+=(dpkg-dev)
-fi
+# dpkg-source unpacks libxlsxwriter's source for Windows, dpkg-shlibdeps finds the package's dependencies.
+case $mode in windows | test | lint | deb) { have dpkg-source && have dpkg-shlibdeps; } || need+=(dpkg-dev) ;; esac
 if [ "$mode" = test ]; then
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   have lintian || need+=(lintian)

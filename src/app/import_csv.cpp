@@ -51,7 +51,7 @@ int import_csv(const ImportOptions& options) {
     out_errorf(kNoRows, shown.c_str());
     return 1;
   }
-  if (asked_to_end() || !save_with(records, load.utf8)) return 1;
+  if (asked_to_end() || !save_with(records, load.converted_from)) return 1;
   char zeros[256] = "";
   if (const LeadingZeros& dropped = list.zeros; dropped.line)
     std::snprintf(zeros, sizeof zeros, kZerosDropped, dropped.line, dropped.field, dropped.cell.c_str(),

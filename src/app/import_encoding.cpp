@@ -25,8 +25,6 @@ constexpr char kUtf16WithoutMark[] =
     "qingtong：%s 像是没有字节顺序标记的 UTF-16 文字；请在保存时选带标记的 UTF-16（Unicode 文本）或 "
     "UTF-8，未导入任何记录。\n";
 
-constexpr std::string_view kUtf16LeMark = "\xFF\xFE", kUtf16BeMark = "\xFE\xFF";
-
 // UTF-8 as GBK for a notice: a byte that is no character, and a zero byte, as '?'.
 std::string utf8_as_gbk(std::string_view utf8) {
   std::string gbk;
@@ -34,7 +32,8 @@ std::string utf8_as_gbk(std::string_view utf8) {
   return gbk;
 }
 
-// Counts the line ends of the text at `c` as the CSV reader does: CR LF as one, LF and CR alone each one.
+// The line of a text read a character at a time, its line ends counted as the CSV reader counts them: CR
+// LF as one, LF and CR alone each one.
 struct LineCount {
   int line = 1;
   char32_t before = 0;
@@ -67,35 +66,6 @@ int line_not_utf8(std::string_view text) {
   return lines.line;
 }
 
-char16_t unit_at(std::string_view text, size_t at, bool big_endian) {
-  auto byte = [&](size_t i) { return char16_t(static_cast<unsigned char>(text[i])); };
-  return big_endian ? char16_t(byte(at) << 8 | byte(at + 1)) : char16_t(byte(at + 1) << 8 | byte(at));
-}
-
-// UTF-16 of the byte order given as GBK, every character kept, a zero too; false, told with its line, at
-// the first unit that is no character (a lone surrogate, or the odd byte of a text cut short).
-bool utf16_as_gbk(std::string_view text, bool big_endian, const std::string& shown, std::string& gbk) {
-  LineCount lines;
-  for (size_t at = 0; at < text.size();) {
-    char32_t code = at + 1 < text.size() ? unit_at(text, at, big_endian) : 0xDC00;
-    at += 2;
-    if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size()) {
-      char32_t low = unit_at(text, at, big_endian);
-      if (low >= 0xDC00 && low < 0xE000) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        at += 2;
-      }
-    }
-    if (code >= 0xD800 && code < 0xE000) {
-      out_errorf(kNotUtf16, shown.c_str(), lines.line);
-      return false;
-    }
-    lines.see(code);
-    append_gbk(code, gbk);
-  }
-  return true;
-}
-
 // Zero bytes on one side of the byte pairs, beside line ends, tabs or commas on the other: UTF-16 of that
 // byte order without its mark (a stray zero byte of UTF-8 or GBK text stands beside no such pair).
 bool looks_like_utf16(std::string_view text) {
@@ -122,8 +92,8 @@ bool is_ascii(std::string_view text) {
 // Tells the first field of `text` that reads as other characters in UTF-8 than in GBK.
 void tell_two_readings(std::string_view text, const std::string& shown) {
   std::vector<CsvRow> rows;
-  read_csv(text, rows,
-           head_separator(text));  // a malformed quote is one in either reading: the rows before it tell
+  // A malformed quote is one in either reading: the rows before it tell.
+  read_csv(text, rows, head_separator(text));
   for (const CsvRow& row : rows) {
     for (size_t i = 0; i < row.fields.size(); ++i) {
       if (is_ascii(row.fields[i])) continue;
@@ -155,15 +125,24 @@ Encoding encoding_by_head(std::string_view text) {
 }  // namespace
 
 bool as_gbk(std::string_view text, Encoding encoding, const std::string& shown, std::string& gbk) {
-  bool utf16_le = text.starts_with(kUtf16LeMark), utf16_be = text.starts_with(kUtf16BeMark);
+  Utf16Mark utf16 = utf16_mark(text);
   size_t bom = utf8_bom_length(text);
-  if ((bom || utf16_le || utf16_be) && encoding != Encoding::guess &&
+  if ((bom || utf16 != Utf16Mark::none) && encoding != Encoding::guess &&
       !(bom && encoding == Encoding::utf8)) {  // the mark says otherwise: neither is taken on a guess
     out_errorf(kMarkNotEncoding, shown.c_str(), bom ? "UTF-8" : "UTF-16", encoding_name(encoding),
                option_spelling(encoding));
     return false;
   }
-  if (utf16_le || utf16_be) return utf16_as_gbk(text.substr(kUtf16LeMark.size()), utf16_be, shown, gbk);
+  if (utf16 != Utf16Mark::none) {
+    std::string utf8;  // each unit that is no character a byte that is no UTF-8
+    utf16_bytes_to_utf8(text.substr(kUtf16BomLength), utf16 == Utf16Mark::big_endian, utf8);
+    if (!valid_utf8(utf8)) {
+      out_errorf(kNotUtf16, shown.c_str(), line_not_utf8(utf8));
+      return false;
+    }
+    gbk = utf8_kept_as_gbk(utf8);
+    return true;
+  }
   if (looks_like_utf16(text)) {
     out_errorf(kUtf16WithoutMark, shown.c_str());
     return false;

@@ -15,7 +15,7 @@ constexpr char kNotDurable[] =
 constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
-constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
+constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已另存为 %s，现以 GBK 保存。\n";
 
 void tell_on_standard_error(SaveNews news, const Saved& saved) {
   switch (news) {
@@ -38,7 +38,7 @@ bool lock_for_import() {
   return lock.status == Lock::held;
 }
 
-bool save_with(const std::vector<Student>& records, bool was_utf8) {
+bool save_with(const std::vector<Student>& records, const char* converted_from) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   // A way-out signal before the new file replaces the old stops the save: the run ends by it, the store
   // file as it was. Once replaced, the records are in the file, and the import finishes as a success.
@@ -46,6 +46,7 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   if (!tell_save(saved, tell_on_standard_error)) return false;
   finish_regardless();
   N += int(records.size());
-  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, shown_name(saved.backup).c_str());
+  if (converted_from && !saved.changed_outside)
+    out_errorf(kConvertedKept, converted_from, shown_name(saved.backup).c_str());
   return true;
 }

@@ -11,7 +11,8 @@
 bool lock_for_import();
 
 // The register with `records` added after its N, saved once, each outcome told; true when the store file
-// holds it, N then counting them. `was_utf8`: the store file was UTF-8 text, kept as a backup by the save.
+// holds it, N then counting them. `converted_from`: the encoding of a store file that was not GBK (as
+// Load has it), kept as a backup by the save; null for GBK.
 // A way-out signal before the file is replaced stops the save untold (the run ends by it); once the file
 // is replaced, the run finishes as though none had come.
-bool save_with(const std::vector<Student>& records, bool was_utf8);
+bool save_with(const std::vector<Student>& records, const char* converted_from);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,18 +36,6 @@ std::string with_zero(const char (&text)[size]) {
   return std::string(text, size - 1);
 }
 
-// The folder's files and their bytes, to show that a refused import wrote nothing.
-std::vector<std::string> snapshot(const TempDir& dir) {
-  std::vector<std::string> files;
-  for (const std::string& name : dir.names()) {
-    std::ifstream file(dir.file(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    files.push_back(name + "=" + bytes.str());
-  }
-  return files;
-}
-
 // Imports `file` (its bytes `content`) into a register holding kZhang with `options` before the file's
 // name, and expects it refused, as `err` tells, with nothing written.
 void expect_refused(const std::string& content, const std::string& err, std::vector<std::string> options = {},
@@ -57,13 +43,13 @@ void expect_refused(const std::string& content, const std::string& err, std::vec
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   dir.write("in.csv", content);
-  auto before = snapshot(dir);
+  auto before = dir.contents();
   options.insert(options.begin(), {"--import", "csv"});
   options.push_back("in.csv");
   Result r = run_with_options(dir, options);
   EXPECT_EQ(r.exit_code, exit_code);
   EXPECT_EQ(r.err, err);
-  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(dir.contents(), before);
 }
 
 // Imports `content` into an empty folder and returns the run; the store file is then in `dir`.
@@ -228,7 +214,7 @@ TEST(ClassList, RefusesAPhoneInScientificNotation) {
 
 // An option of another command, or a --fill text that no cell could hold, is refused once, naming it.
 TEST(ClassList, RefusesAnOptionOnceNamingIt) {
-  const std::string see_usage = "\n请用“qingtong --help”查看用法。\n";
+  const std::string see_usage = "\n请用“" + typed_command() + " --help”查看用法。\n";
   const std::string csv = kHead + "\n1,张三,男,18,,,,\n2,李四,女,19,,,,\n";
   expect_refused(
       csv,

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -182,8 +183,14 @@ std::string to_windows(std::string_view typed) {
 
 bool testing_windows_program() { return windows_program() != nullptr; }
 
+std::string typed_command() { return testing_windows_program() ? "qingtong.exe" : "qingtong"; }
+
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
+std::string utf16_file(std::string_view text, bool big_endian) {
+  return (big_endian ? "\xFE\xFF" : "\xFF\xFE") +
+         convert(text, big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/qingtong-test-XXXXXX";
@@ -241,6 +248,17 @@ std::vector<std::string> TempDir::names() const {
   return result;
 }
 
+std::vector<std::string> TempDir::contents() const {
+  std::vector<std::string> files;
+  for (const std::string& name : names()) {
+    std::ifstream file(this->file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
+  return files;
+}
+
 std::string record(const StoreRecord& r) {
   std::ostringstream text;
   text << r.num << '\n'
@@ -291,7 +309,12 @@ Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    exec_program(dir.path(), environment(extra_env), in_child, options, wrapper);
+    std::vector<std::string> extra = extra_env;
+    if (!wrapper.empty())  // a tracer: the leak checker does not work under ptrace
+      extra.insert(extra.begin(),
+                   "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerReport) + ":detect_leaks=0");
+    std::vector<std::string> env = environment(extra);
+    exec_program(dir.path(), env, in_child, options, wrapper);
   }
   close(in[0]);
   close(out[1]);
@@ -593,6 +616,18 @@ bool can_become_nobody() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FullDisk::FullDisk(const std::string& path) : path_(path) {
+  mkdir(path.c_str(), 0777);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+  if (!mounted_) return;
+  std::ofstream filler(path + "/filler", std::ios::binary);
+  for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
+}
+
+FullDisk::~FullDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 void limit_file_size(size_t bytes) {

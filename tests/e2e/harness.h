@@ -13,11 +13,17 @@
 std::string gbk(std::string_view utf8);
 // UTF-8 of GBK text, GB18030's four-byte sequences included.
 std::string utf8(std::string_view gbk);
+// UTF-8 text as a UTF-16 file with its byte-order mark: little-endian, as Notepad saves "Unicode", or
+// big-endian.
+std::string utf16_file(std::string_view utf8, bool big_endian = false);
 
 // True when the tests run the Windows program under Wine (QINGTONG_WINDOWS_PROGRAM names it): its output
 // reaches them as UTF-8 with LF line ends, like the Linux program's, once every CR LF has been checked;
 // the export's data is left as it is.
 bool testing_windows_program();
+
+// The command that the program's hints tell its user to type: qingtong, or qingtong.exe on Windows.
+std::string typed_command();
 
 // The hidden file beside the store file that the Windows program opens as its lock.
 constexpr char kWindowsLockFile[] = ".xsxxk.txt.lock";
@@ -40,6 +46,8 @@ class TempDir {
   bool exists(std::string_view name) const;
   // Every entry but . and .. and the Windows program's lock file (which stays behind by design), sorted.
   std::vector<std::string> names() const;
+  // Each of those entries as "NAME=BYTES", its bytes as they are: to show that a run wrote nothing.
+  std::vector<std::string> contents() const;
 
  private:
   std::string path_;
@@ -81,7 +89,8 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
                         const std::function<void()>& in_child = {});
 
 // Runs the program as run_with_options does, started by `wrapper` (a tracer and its arguments, before the
-// program's path), which is to end as the program does.
+// program's path), which is to end as the program does; the sanitizers' leak checker is off, since it
+// does not work under ptrace.
 Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
                  const std::vector<std::string>& options, std::string_view input = {},
                  const std::vector<std::string>& extra_env = {}, const std::function<void()>& in_child = {});
@@ -165,6 +174,21 @@ constexpr uid_t kNobody = 65534;
 // Called in the child (in_child): a write that would make a file larger than `bytes` fails part-way, as
 // on a disk that fills (SIGXFSZ ignored, so that the write reports it).
 void limit_file_size(size_t bytes);
+
+// A tmpfs of a few kilobytes, filled, mounted over the folder `path` (made if need be) while it stands:
+// a disk with no room left. Nothing is mounted where the tests may not mount (mounted() is then false).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
 
 // Called in the child (in_child): the program then runs as nobody.
 void become_nobody();

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,7 @@ const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北�
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
 // The folder's files and their bytes as they are, to show that a refused import wrote nothing.
-std::vector<std::string> snapshot(const TempDir& dir) {
-  std::vector<std::string> files;
-  for (const std::string& name : dir.names()) {
-    std::ifstream file(dir.file(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    files.push_back(name + "=" + bytes.str());
-  }
-  return files;
-}
+std::vector<std::string> snapshot(const TempDir& dir) { return dir.contents(); }
 
 TEST(Import, AddsTheRowsAfterTheRegisterInFileOrder) {
   struct Case {

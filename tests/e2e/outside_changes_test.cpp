@@ -143,6 +143,10 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
        "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 40 条记录；它未能全部读入或不是 GBK 文本，"
        "原文件将在下次保存前另存为 xsxxk.txt.bak。",
        40, store_text(many), forty_one},
+      {"two others, saved by Notepad as Unicode", utf16_file(utf8(kLi + kWang)),
+       "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 2 条记录；它未能全部读入或不是 GBK 文本，"
+       "原文件将在下次保存前另存为 xsxxk.txt.bak。",
+       1002, kWang, utf16_file(utf8(kLi + kWang))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
