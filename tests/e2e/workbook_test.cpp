@@ -317,12 +317,14 @@ TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
 }
 
 // The register's own workbook export, imported into an empty folder from the file and from standard input,
-// is the same store file: texts that look like numbers or dates, numbers at the ends of their range.
+// is the same store file: texts that look like numbers or dates, numbers at the ends of their range, and
+// texts that look like the workbook's escapes of characters (_x0041_), which the export escapes in turn.
 TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   TempDir from, to;
   const std::string store =
       record({2147483647, "欧阳娜娜", "女", -2147483648, "2001.1.1", "0571", "057187654321", "a,\"b\"@x"}) +
-      record({-7, "=2+3", "'", 0, "20091025", "1.5E+10", "13800000000", "TRUE"});
+      record({-7, "=2+3", "'", 0, "20091025", "1.5E+10", "13800000000", "TRUE"}) +
+      record({3, "_x005F_", "_x4_", 1, "_X0041_", "_x004_", "_x0041_x0042_", "_x0041_"});
   from.write("xsxxk.txt", store);
   Result exported = run_with_options(from, {"--export", "xlsx"});
   ASSERT_EQ(exported.exit_code, 0) << exported.err;
@@ -330,7 +332,7 @@ TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
   Result r = run_with_options(to, {"--import", "in.xlsx"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err,
-            "qingtong：已从 in.xlsx 导入 2 条记录（第一条：2147483647 欧阳娜娜），登记表现有 2 条记录。\n");
+            "qingtong：已从 in.xlsx 导入 3 条记录（第一条：2147483647 欧阳娜娜），登记表现有 3 条记录。\n");
   EXPECT_EQ(utf8(to.read("xsxxk.txt")), utf8(store));
   // From standard input, told apart from a CSV file by its first bytes. The harness gives the Windows
   // program its input as typed text (GBK, CR LF), so the bytes of a workbook go to the Linux one alone.
