@@ -37,6 +37,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have python3 || need+=(python3)  # the codec's test takes its reference from Python's codecs
   have groff || need+=(groff-base)
   have ssconvert || need+=(gnumeric)  # a spreadsheet program that reads the export
+  have tmux || need+=(tmux)  # a terminal of its own, to hold what the program stores against what it showed
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
 fi
 if [ "$mode" = test ]; then

@@ -59,6 +59,17 @@ TEST(Controls, TheExportWritesThemAsStoredAndSaysWhere) {
             "qingtong：第 2 条记录（学号 1）的电子邮箱含有控制字符，已照原样导出；导入时这一行会被拒绝。\n");
 }
 
+// A typed zero byte is a control character, as Ctrl-A is: left out of the field and told as one.
+TEST(Controls, ATypedZeroByteIsLeftOutAndToldAsAControlCharacter) {
+  TempDir dir;
+  using namespace std::string_literals;
+  Result r = run_piped(dir, "2\n1\n7 a\0b\x01 男 18 b a t m\n2\n0\n"s);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("名字：注意：其中有控制字符（已去掉），保存为“ab”。\n性别："), std::string::npos)
+      << r.out;
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, "ab", "男", 18, "b", "a", "t", "m"})));
+}
+
 // Bytes of a GBK store file that are no character (0xFF, a lead byte without its trail) are '?' in the CSV
 // file, and said, beside the control characters; the export runs.
 TEST(Controls, TheExportTellsBytesThatAreNoCharacter) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -524,6 +525,11 @@ termios PtySession::mode() const {
 }
 
 termios PtySession::mode_as_found() const { return found_; }
+
+void PtySession::resize(Window window) {
+  winsize size{window.lines, window.columns, 0, 0};
+  EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+}
 
 termios editing_mode(termios found) {
   found.c_lflag &= ~(ICANON | ECHO | IEXTEN);

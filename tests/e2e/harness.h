@@ -139,6 +139,8 @@ class PtySession {
   termios mode() const;
   // The mode as the program found it, before it started.
   termios mode_as_found() const;
+  // The window takes a new size, which the system tells the program with SIGWINCH.
+  void resize(Window window);
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 60000);
   // From the main menu's prompt: types 0, answers the key wait that follows, and waits for the end.
