@@ -66,12 +66,14 @@ int line_not_utf8(std::string_view text) {
   return lines.line;
 }
 
-// Zero bytes on one side of the byte pairs, beside line ends, tabs or commas on the other: UTF-16 of that
-// byte order without its mark (a stray zero byte of UTF-8 or GBK text stands beside no such pair).
+// Zero bytes on one side of the byte pairs, a quarter of the pairs or more and some of them beside line
+// ends, tabs or commas on the other: UTF-16 of that byte order without its mark, whose separators, digits
+// and Latin letters all have a zero byte. A stray zero byte of UTF-8 or GBK text is one among many pairs.
 bool looks_like_utf16(std::string_view text) {
   size_t zeros[2] = {0, 0};         // at the even bytes (UTF-16 BE's high bytes), at the odd ones (LE's)
   bool beside[2] = {false, false};  // ... beside a line end, a tab or a comma
   auto is_mark = [](char c) { return c == '\n' || c == '\r' || c == '\t' || c == ','; };
+  size_t pairs = text.size() / 2;
   for (size_t at = 0; at + 1 < text.size(); at += 2) {
     char even = text[at], odd = text[at + 1];
     zeros[0] += even == 0;
@@ -79,7 +81,9 @@ bool looks_like_utf16(std::string_view text) {
     beside[0] |= even == 0 && is_mark(odd);
     beside[1] |= odd == 0 && is_mark(even);
   }
-  return (beside[0] && zeros[0] > zeros[1]) || (beside[1] && zeros[1] > zeros[0]);
+  for (int side : {0, 1})
+    if (beside[side] && zeros[side] > zeros[1 - side] && zeros[side] * 4 >= pairs) return true;
+  return false;
 }
 
 const char* encoding_name(Encoding encoding) { return encoding == Encoding::gbk ? "GBK" : "UTF-8"; }

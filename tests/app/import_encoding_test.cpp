@@ -32,6 +32,11 @@ TEST(ImportEncoding, TheMarkTheOptionOrTheOneValidReadingDecides) {
       {"1001,a,b\n", Encoding::utf8, "1001,a,b\n"},
       // valid both ways: the reading whose head names fields
       {utf8("学号,姓名\n") + "\xC3\xA9\n", Encoding::guess, "学号,姓名\n\xA8\xA6\n"},
+      // a stray zero byte beside a comma is no UTF-16: it is kept, for its field to refuse
+      {std::string("1,a,\0,x\n2,b,c,d\n", 17), Encoding::guess, std::string("1,a,\0,x\n2,b,c,d\n", 17)},
+      // UTF-16 LE of 学号,姓名 with its mark
+      {"\xFF\xFE" + std::string("\x66\x5B\xF7\x53\x2C\x00\xD3\x59\x0D\x54", 10), Encoding::guess,
+       "学号,姓名"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -52,6 +57,10 @@ TEST(ImportEncoding, WhatDecidesNothingIsToldAndRefused) {
        "--encoding gbk 说明文件的编码，未导入任何记录。\n"},
       {"a\nb\n\xB7\xC5\n", Encoding::utf8,
        "qingtong：a.csv 第 3 行不是有效的 UTF-8 文字，未导入任何记录。\n"},
+      // without its mark, Chinese alone but for the separators
+      {std::string("\x66\x5B\xF7\x53\x2C\x00\xD3\x59\x0D\x54\x0A\x00", 12), Encoding::guess,
+       "qingtong：a.csv 像是没有字节顺序标记的 UTF-16 文字；请在保存时选带标记的 UTF-16（Unicode 文本）或 "
+       "UTF-8，未导入任何记录。\n"},
       {"\xEF\xBB\xBF"
        "a\n",
        Encoding::gbk,

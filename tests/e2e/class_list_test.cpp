@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,30 @@ TEST(ClassList, ReadsUtf16WithItsMarkAndTabSeparatedText) {
     EXPECT_EQ(r.err, kTwoImported);
     EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
   }
+}
+
+// A class list that a spreadsheet saved as Unicode text (LibreOffice here: UTF-16 with its mark, cells
+// apart by tabs, a quoted cell where it must be) goes in whole.
+TEST(ClassList, ReadsTheUnicodeTextThatASpreadsheetSaves) {
+  if (std::system("command -v soffice >/dev/null") != 0)
+    GTEST_SKIP() << "soffice (libreoffice-calc) is not installed";
+  TempDir dir;
+  dir.write("list.csv",
+            kHead + "\n" + kZhangRow + "\n1002,\"李,四\",女,19,2000.2.2,上海,13900000000,ls@a.cn\n");
+  std::string command =
+      "cd '" + dir.path() + "' && soffice -env:UserInstallation=file://" + dir.file("lo-profile") +
+      " --headless --infilter=CSV:44,34,76 --convert-to 'txt:Text - txt - csv (StarCalc):9,34,65535'"
+      " --outdir out list.csv >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream saved(dir.file("out/list.txt"), std::ios::binary);
+  std::ostringstream text;
+  text << saved.rdbuf();
+  ASSERT_TRUE(text.str().starts_with("\xFF\xFE")) << "not UTF-16 LE with its mark";
+  Result r = import_into(dir, text.str());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kTwoImported);
+  EXPECT_EQ(dir.read("xsxxk.txt"),
+            kZhang + record({1002, "李,四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"}));
 }
 
 TEST(ClassList, RefusesUtf16WithoutItsMarkOrWithBytesThatAreNoCharacter) {

@@ -1,5 +1,5 @@
 // The CSV reader over random texts: it ends without a sanitizer report, every row starts on a line of the
-// text (CR alone ends the lines of a text without LF), and the rows it reads, written back with the
+// text (CR LF, LF and CR alone each end one), and the rows it reads, written back with the
 // program's quoting, read back as the same rows. The rule that tells UTF-8 from GBK runs over the same
 // texts, whole and cut short.
 #include <cstdint>
