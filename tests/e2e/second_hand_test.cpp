@@ -3,64 +3,22 @@
 // afterwards, and the screen says so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "harness.h"
+#include "support/second_hand.h"
 
 namespace {
 
 const std::string kZhang = record({1002, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 const std::string kWang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
-
-// A second hand in the folder: `act` runs once, as soon as a read of the store file there ends.
-class SecondHand {
- public:
-  SecondHand(const TempDir& dir, std::function<void()> act) : watch_(inotify_init1(IN_CLOEXEC)) {
-    inotify_add_watch(watch_, dir.path().c_str(), IN_CLOSE_NOWRITE);
-    thread_ = std::thread([this, act = std::move(act)] {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      alignas(inotify_event) char events[4096];
-      while (!stop_ && std::chrono::steady_clock::now() < until) {
-        pollfd ready{watch_, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0) continue;
-        ssize_t n = read(watch_, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-          auto* event = reinterpret_cast<inotify_event*>(events + at);
-          if (event->len > 0 && std::string(event->name) == "xsxxk.txt") {
-            act();
-            acted_ = true;
-            return;
-          }
-          at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-      }
-    });
-  }
-  ~SecondHand() {
-    stop_ = true;
-    thread_.join();
-    close(watch_);
-  }
-  SecondHand(const SecondHand&) = delete;
-  SecondHand& operator=(const SecondHand&) = delete;
-  bool acted() const { return acted_; }
-
- private:
-  int watch_;
-  std::atomic<bool> stop_{false}, acted_{false};
-  std::thread thread_;
-};
 
 void append(const std::string& path, const std::string& text) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -109,7 +67,10 @@ TEST(SecondHand, WhatAnotherProgramWritesWhileASaveWritesIsKeptAndTold) {
     pty.read_until(kMenuPrompt);
     std::string told;
     {
-      SecondHand other(dir, [&] { hand.act(dir); });
+      // At the end of the save's read of the store file, its check.
+      SecondHand other(
+          dir.path(), IN_CLOSE_NOWRITE, [](const std::string& name) { return name == "xsxxk.txt"; },
+          [&] { hand.act(dir); });
       pty.send("7\n");  // sorting saves at once
       told = pty.read_until(kPressKeyShown);
       EXPECT_TRUE(other.acted()) << told;
