@@ -66,9 +66,9 @@ class FileSystem {
   // Renames `from` to `to`, over a file of that name, or with `replace` false only where none is (EEXIST).
   virtual int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) = 0;
   // Gives the file `from` the name `to` in one step, the file that had the name kept aside: `aside` is a
-  // free name for it and says afterwards where it is (`from` itself where the two files swapped names).
-  // ENOENT when no file has the name `to`; EINVAL or ENOSYS where the system cannot do it in one step.
-  // Nothing has changed unless it returns 0.
+  // name for it (EEXIST when a file has it) and says afterwards where it is (`from` itself where the two
+  // files swapped names). ENOENT when no file has the name `to`; EINVAL or ENOSYS where the system cannot
+  // do it in one step. Nothing has changed unless it returns 0.
   virtual int replace_in(Handle folder, const std::string& from, const std::string& to,
                          std::string& aside) = 0;
   // Gives the file `from` (never what a link leads to) the second name `to`.

@@ -260,6 +260,7 @@ class WindowsFileSystem final : public FileSystem {
   int replace_in(Handle folder, const std::string& from, const std::string& to, std::string& aside) override {
     std::wstring target = path_in(folder, to), replacement = path_in(folder, from);
     std::wstring backup = path_in(folder, aside);
+    if (exists(backup)) return EEXIST;
     set_hidden(replacement, false);
     if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr)) {

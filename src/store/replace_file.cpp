@@ -41,17 +41,6 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
   return error;
 }
 
-// A temporary name beside the place that no file has now.
-std::string free_temp_name(const Place& place) {
-  std::string name;
-  FileStatus status;
-  for (unsigned tries = 0; tries < kTempAttempts; ++tries)
-    if (file_system().status_in(place.folder, name = temp_name(place.name, ++temp_attempts), status) == 0 &&
-        status.kind == FileStatus::missing)
-      break;
-  return name;
-}
-
 // True when `error` of a change of bits or owner says that the file system keeps none (FAT through FUSE:
 // ENOSYS; others: EPERM, EOPNOTSUPP).
 bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
@@ -282,9 +271,10 @@ Checked replace_checked(const Place& place, const char* data, size_t size, const
     return checked;
   }
   int& error = checked.error;
-  for (int tries = 0;; ++tries) {
-    std::string aside = free_temp_name(place);
+  for (unsigned tries = 0;; ++tries) {
+    std::string aside = temp_name(place.name, ++temp_attempts);
     error = fs.replace_in(place.folder, temp, place.name, aside);
+    if (error == EEXIST && tries < kTempAttempts) continue;  // the name for the old file was taken
     if (error == 0) {
       if (holds(place, aside, expected, checked.unread))
         fs.remove_in(place.folder, aside);
@@ -294,7 +284,7 @@ Checked replace_checked(const Place& place, const char* data, size_t size, const
     }
     if (error == ENOENT) {  // none has the name: the new file takes it, unless another program's does first
       error = fs.rename_in(place.folder, temp, place.name, false);
-      if (error == EEXIST && tries < 2) continue;
+      if (error == EEXIST && tries < kTempAttempts) continue;
     } else if (error == EINVAL || error == ENOSYS) {
       error = keep_if_changed(place, expected, checked);
       if (!error) error = fs.rename_in(place.folder, temp, place.name, true);
