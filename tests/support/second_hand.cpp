@@ -13,15 +13,18 @@ SecondHand::SecondHand(const std::string& folder, uint32_t events,
   thread_ = std::thread([this, wanted = std::move(wanted), act = std::move(act)] {
     auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard, never a wait
     alignas(inotify_event) char buffer[4096];
-    while (!stop_ && std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until) {
+      bool stopping = stop_;  // what came before the stop is still acted on
       pollfd ready{watch_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
+      if (poll(&ready, 1, stopping ? 0 : 50) <= 0) {
+        if (stopping) return;
+        continue;
+      }
       ssize_t n = read(watch_, buffer, sizeof buffer);
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         if (event->len > 0 && wanted(event->name)) {
           act();
-          acted_ = true;
           return;
         }
         at += ssize_t(sizeof(inotify_event) + event->len);

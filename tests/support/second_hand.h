@@ -12,13 +12,12 @@ class SecondHand {
  public:
   SecondHand(const std::string& folder, uint32_t events, std::function<bool(const std::string&)> wanted,
              std::function<void()> act);
-  ~SecondHand();  // waits for the act, if it has begun
+  ~SecondHand();  // acts on what came before, then stops
   SecondHand(const SecondHand&) = delete;
   SecondHand& operator=(const SecondHand&) = delete;
-  bool acted() const { return acted_; }
 
  private:
   int watch_;
-  std::atomic<bool> stop_{false}, acted_{false};
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
