@@ -64,7 +64,7 @@ constexpr char kNotDurable[] =
 constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
-constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
+constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已另存为 %s，现以 GBK 保存。\n";
 constexpr char kKeptLate[] =
     "qingtong：xsxxk.txt 在导入的同时被其他程序改动，已把它改动后的样子另存为 %s。\n";
 constexpr char kKeptUnread[] = "qingtong：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 %s。\n";
@@ -401,7 +401,7 @@ bool lock_for_import() {
 }
 
 // The register with the records added, saved once; true when the store file holds it.
-bool save_with(const std::vector<Student>& records, bool was_utf8) {
+bool save_with(const std::vector<Student>& records, const char* converted_from) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
   if (saved.backup_failed) {
@@ -417,7 +417,8 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   }
   N += int(records.size());
   if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8 && !saved.changed_outside) out_errorf(kUtf8Kept, shown_name(saved.backup).c_str());
+  if (converted_from && !saved.changed_outside)
+    out_errorf(kConvertedKept, converted_from, shown_name(saved.backup).c_str());
   return true;
 }
 
@@ -460,7 +461,7 @@ int import_csv(const ImportOptions& options) {
     out_errorf(kNoRows, shown.c_str());
     return 1;
   }
-  if (asked_to_end() || !save_with(records, load.utf8)) return 1;
+  if (asked_to_end() || !save_with(records, load.converted_from)) return 1;
   out_errorf(kImported, shown.c_str(), int(records.size()), records[0].num, records[0].name, N,
              columns.left_out.c_str());
   return 0;

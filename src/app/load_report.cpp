@@ -1,5 +1,7 @@
 #include "app/load_report.h"
 
+#include <cstring>
+
 #include "console/terminal.h"
 #include "ops/notice.h"
 
@@ -22,7 +24,10 @@ const char* why_not_whole(const Load& load) {
     case Load::too_many: return "中的记录超过 40 条";
     case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
     case Load::zero_byte: return "中有零字节，已换成“?”";
-    case Load::not_characters: return "中有不是 UTF-8 字符的字节，已换成“?”";
+    case Load::not_characters:
+      return load.converted_from && std::strcmp(load.converted_from, "UTF-16") == 0
+                 ? "中有不是 UTF-16 字符的字节，已换成“?”"
+                 : "中有不是 UTF-8 字符的字节，已换成“?”";
     default: return "中有过长的文字项，已截短";
   }
 }

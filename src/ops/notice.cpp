@@ -55,6 +55,9 @@ const char* why_failed(int error) {
     case EROFS: return "文件系统只读";
     case EBUSY: return "文件正被其他程序使用";
     case EISDIR: return "同名的是一个目录";
+    case ENOTDIR: return "路径中有一项不是目录";
+    case ENAMETOOLONG: return "路径太长";
+    case ENOMEM: return "内存不足";
     case EIO: return "读写出错";
     case ENOENT: return "文件不存在";
     default: return "系统错误";

@@ -109,8 +109,8 @@ TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
-  for (int waited = 0; waited < 2000 && !waiting_for_input(pty.pid(), dir); ++waited) usleep(5000);
-  ASSERT_TRUE(waiting_for_input(pty.pid(), dir)) << "the import never waited for its rows";
+  ASSERT_TRUE(eventually([&] { return waiting_for_input(pty.pid(), dir); }))
+      << "the import never waited for its rows";
   dir.write("xsxxk.txt", kZhang + kWang);
   pty.send("1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n\x04");
   std::string told = pty.read_until("登记表现有");
@@ -143,6 +143,10 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
        "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 40 条记录；它未能全部读入或不是 GBK 文本，"
        "原文件将在下次保存前另存为 xsxxk.txt.bak。",
        40, store_text(many), forty_one},
+      {"two others, saved by Notepad as Unicode", utf16_file(utf8(kLi + kWang)),
+       "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 2 条记录；它未能全部读入或不是 GBK 文本，"
+       "原文件将在下次保存前另存为 xsxxk.txt.bak。",
+       1002, kWang, utf16_file(utf8(kLi + kWang))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
