@@ -252,7 +252,10 @@ int keep_if_changed(const Place& place, const std::string* expected, Checked& ch
   if (holds(place, place.name, expected, checked.unread)) return 0;
   FileStatus status;
   if (int error = status_of(place, status)) return error;
-  if (status.kind == FileStatus::missing) return checked.unread = false;
+  if (status.kind == FileStatus::missing) {
+    checked.unread = false;  // nothing stands there to keep
+    return 0;
+  }
   int error = keep_backup(place, checked.kept_as).error;
   checked.keep_failed = error != 0;
   return error;

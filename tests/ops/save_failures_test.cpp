@@ -290,7 +290,9 @@ TEST_F(SaveFailures, AFileThatCannotBeReadIsKeptUnreadOrNotReplaced) {
     }
     bool kept_it = c.exchange || c.links;
     EXPECT_EQ(read("xsxxk.txt"), kept_it ? kNew : kOld);
-    if (kept_it) EXPECT_EQ(read("xsxxk.txt.bak"), kOld);
+    if (kept_it) {
+      EXPECT_EQ(read("xsxxk.txt.bak"), kOld);
+    }
     EXPECT_EQ(names(), kept_it ? (std::vector<std::string>{"xsxxk.txt", "xsxxk.txt.bak"})
                                : std::vector<std::string>{"xsxxk.txt"});
     finish();
