@@ -247,7 +247,7 @@ Reload reload_table() {
 
 std::string store_backup_name() { return backup_name(store()); }
 
-Saved SAVE(int count) {
+Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
   static std::string now;
   int error = read_store(now);
@@ -274,7 +274,7 @@ Saved SAVE(int count) {
   // What the new file replaces is what was just read; a file that could not be read is kept unread.
   static const std::string none;
   const std::string* expected = error == 0 ? &now : error == ENOENT ? &none : nullptr;
-  Checked checked = replace_checked(store(), text.data(), text.size(), expected);
+  Checked checked = replace_checked(store(), text.data(), text.size(), expected, stopping);
   static_cast<Replaced&>(saved) = checked;
   if (checked.keep_failed) {
     saved.backup = checked.kept_as;

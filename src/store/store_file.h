@@ -89,8 +89,9 @@ struct Saved : Replaced {
 // A file that another program changed since the program last saved or loaded it is kept as a backup
 // first, and so is one that the table did not hold whole; so is whatever another program puts there
 // while the save writes, and a file the program cannot read. One outside version is kept once, however
-// many tries a failed save gets.
-Saved SAVE(int count);
+// many tries a failed save gets. `stopping`, when given, is asked just before the new file replaces the
+// old, as replace_file asks it.
+Saved SAVE(int count, bool (*stopping)() = nullptr);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never
 // over the store file itself.
