@@ -7,6 +7,7 @@
 
 #include "console/terminal.h"
 #include "store/record.h"
+#include "store/store_file.h"
 
 // "按任意键继续！" and the wait for a key.
 void press_any_key();
@@ -29,6 +30,9 @@ std::string shown_name(const std::string& name);
 
 // Why a save or a load failed, from its error, in the words of the notices.
 const char* why_failed(int error);
+
+// The reason after the file's name, for a load whose status is not whole.
+const char* why_not_whole(const Load& load);
 
 // Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is. True
 // when the file was written.

@@ -60,6 +60,9 @@ FileStatus status_of(const BY_HANDLE_FILE_INFORMATION& info) {
   status.device = info.dwVolumeSerialNumber;
   status.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   status.links = info.nNumberOfLinks;
+  status.modified =
+      int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) *
+      100;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) status.kind = FileStatus::symbolic_link;
   return status;
 }
@@ -285,6 +288,32 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   uint32_t process_id() override { return GetCurrentProcessId(); }
+
+  // The folder's path as the system finds it from the handle, without the \\?\ of the long form.
+  int folder_path(Handle folder, std::string& path) override {
+    std::wstring full(MAX_PATH * 4, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(held_folders[size_t(folder)].handle, full.data(), DWORD(full.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= full.size()) return n == 0 ? errno_of(GetLastError()) : ENAMETOOLONG;
+    full.resize(n);
+    if (full.starts_with(L"\\\\?\\UNC\\"))
+      full.replace(0, 8, L"\\\\");
+    else if (full.starts_with(L"\\\\?\\"))
+      full.erase(0, 4);
+    path.clear();
+    utf16_to_gbk(std::wstring_view(full), path);
+    return 0;
+  }
+
+  int working_folder(std::string& path) override {
+    std::wstring full(MAX_PATH * 4, L'\0');
+    DWORD n = GetCurrentDirectoryW(DWORD(full.size()), full.data());
+    if (n == 0 || n >= full.size()) return n == 0 ? errno_of(GetLastError()) : ENAMETOOLONG;
+    full.resize(n);
+    path.clear();
+    utf16_to_gbk(std::wstring_view(full), path);
+    return 0;
+  }
 };
 
 }  // namespace

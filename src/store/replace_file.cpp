@@ -44,7 +44,7 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
 // Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
 // before its bits, since a change of owner may clear some of them.
 int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
-               uint32_t most_mode) {
+               uint32_t most_mode, uint32_t least_mode) {
   FileSystem& fs = file_system();
   FileSystem::Handle file;
   if (int error = create_temp(place, temp, file)) {
@@ -53,7 +53,7 @@ int write_temp(const Place& place, std::string& temp, const FileStatus& old, con
   }
   bool exists = old.kind == FileStatus::regular;
   if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
-  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode;
+  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode) | least_mode;
   int error = fs.set_mode(file, mode);
   if (!error) error = fs.write(file, data, size);
   if (!error) error = fs.sync(file);
@@ -64,9 +64,9 @@ int write_temp(const Place& place, std::string& temp, const FileStatus& old, con
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
 // with `replace` false, only where no file has the name by the time the new one is complete.
 Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
-                    uint32_t most_mode, bool replace) {
+                    uint32_t most_mode, bool replace, uint32_t least_mode = 0) {
   std::string temp;
-  int error = write_temp(place, temp, old, data, size, most_mode);
+  int error = write_temp(place, temp, old, data, size, most_mode, least_mode);
   if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
   if (error) {
     if (!temp.empty()) file_system().remove_in(place.folder, temp);  // the program's own, made by this save
@@ -111,7 +111,7 @@ void release(Place& place) {
   place = {};
 }
 
-int read_whole(const Place& place, std::string& content) {
+int read_whole(const Place& place, std::string& content, size_t limit) {
   if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
@@ -120,15 +120,17 @@ int read_whole(const Place& place, std::string& content) {
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
   size_t got = 0;
-  while (!error && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0) content.append(chunk, got);
+  while (!error && content.size() <= limit && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0)
+    content.append(chunk, got);
   fs.close(file);
   return error;
 }
 
-Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode) {
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
+                      uint32_t least_mode) {
   FileStatus old;
   if (int error = find_target(place, old)) return {error};
-  return write_file(place, old, data, size, most_mode, true);
+  return write_file(place, old, data, size, most_mode, true, least_mode);
 }
 
 namespace {
@@ -150,7 +152,8 @@ int first_free_backup(const Place& place, unsigned& number) {
   }
 }
 
-// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
+}  // namespace
+
 bool is_backup_name(const std::string& entry, const std::string& name) {
   std::string bak = name + ".bak";
   if (!entry.starts_with(bak)) return false;
@@ -158,8 +161,6 @@ bool is_backup_name(const std::string& entry, const std::string& name) {
   if (entry[bak.size()] != '.' || entry.size() == bak.size() + 1) return false;
   return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
 }
-
-}  // namespace
 
 std::string backup_name(const Place& place) {
   unsigned number = 1;

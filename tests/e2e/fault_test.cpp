@@ -129,7 +129,7 @@ TEST(Fault, ABackupThatCannotBeMadeSaysWhyAndWhatToDo) {
   Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("\n保存失败：保存前需把 xsxxk.txt 另存为 xsxxk.txt.bak，但未能另存（没有访问权限），"
-                       "原来的文件保持不变，记录仍在内存中。请在该目录中腾出空间或取得写入权限后再保存。"),
+                       "原来的文件保持不变，记录仍在内存中。请取得该目录的写入权限后再保存。"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);

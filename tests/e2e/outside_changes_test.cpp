@@ -122,44 +122,54 @@ TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
 }
 
-// The listing that finds other records makes them the table: what is shown is what is searched, deleted
-// and saved. What the table cannot hold is kept as the backup before the next save.
-TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
+// The listing that finds other records makes them the table when they load whole: what is shown is what
+// is searched, deleted and saved. A file that does not load whole (damaged, or more than the table holds)
+// leaves the table as it was, the records that were the register until then, and the next save keeps that
+// file as a backup before it writes the table.
+TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHoldsWhenItLoadsWhole) {
   StoreTable many;
   for (int i = 1; i <= 41; ++i) many.push_back({i, "赵六", "男", i, "-", "-", "-", "-"});
   const std::string forty_one = store_text(many);
-  many.resize(39);  // the 41st was not loaded, the 40th is deleted
+  const std::string damaged_line = "注意：xsxxk.txt 已被其他程序改动，但现在的 xsxxk.txt ";
+  const std::string kept_line = "以上仍是本程序的 2 条记录，下次保存前会先把那个文件另存为备份。";
   struct Case {
     const char* what;
     std::string outside;
     std::string line;    // told below the listing
+    bool table_stays;    // the listing still shows 张三 and 王五
     long deleted;        // then deleted by number
     std::string after;   // the store file after the deletion
     std::string backup;  // xsxxk.txt.bak afterwards, empty for none
   } cases[] = {
-      {"two other records", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。", 1002,
-       kWang, ""},
+      {"two other records", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。", false,
+       1002, kWang, ""},
       {"more than the table holds", forty_one,
-       "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 40 条记录；它未能全部读入或不是 GBK 文本，"
-       "原文件将在下次保存前另存为 xsxxk.txt.bak。",
-       40, store_text(many), forty_one},
+       damaged_line + "中的记录超过 40 条，不能全部读入；" + kept_line, true, 1001, kWang, forty_one},
+      {"no records left", gbk("损坏\n"), damaged_line + "中有不符合格式的内容，不能全部读入；" + kept_line,
+       true, 1003, kZhang, gbk("损坏\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("xsxxk.txt", kZhang);
+    dir.write("xsxxk.txt", kZhang + kWang);
     Session session(dir);
     dir.write("xsxxk.txt", c.outside);
     session.pty.send("6\n");
     std::string listing = session.pty.read_until(kPressKeyShown);
-    EXPECT_EQ(listing.find("张三"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("张三") != std::string::npos, c.table_stays) << listing;
     EXPECT_NE(listing.find(c.line), std::string::npos) << listing;
     session.pty.send("k");
     session.pty.read_until(kMenuPrompt);
     session.pty.send("4\n1\n" + std::to_string(c.deleted) + "\nn\n");
     std::string deleted = session.pty.read_until(kPressKeyShown);
     EXPECT_NE(deleted.find("删除成功"), std::string::npos) << deleted;
-    EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
+    if (c.table_stays) {
+      EXPECT_NE(deleted.find(kKeptOutsideChange), std::string::npos) << deleted;
+      session.pty.send("k");
+      session.pty.read_until(kPressKeyShown);  // the listing
+    } else {
+      EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
+    }
     session.pty.send("k");
     session.pty.read_until(kMenuPrompt);
     EXPECT_EQ(session.pty.leave(), 0);
@@ -384,7 +394,20 @@ TEST(Identity, TheHeldFolderIsWrittenWhereverItMoves) {
   mkdir(dir.file("data").c_str(), 0755);
   dir.write("data/real.txt", "another's\n");
   pty.send("7\n");
-  pty.read_until(kPressKeyShown);
+  std::string told = pty.read_until(kPressKeyShown);
+  EXPECT_NE(told.find("注意：xsxxk.txt 所在的目录已被改名或移动，现在是 " + dir.file("moved") +
+                      "；本程序仍保存在那里。"),
+            std::string::npos)
+      << told;
+  pty.send("k");
+  std::string listing = pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("注意：登记表所在的目录已被改名或移动，现在是 " + dir.file("moved")),
+            std::string::npos)
+      << listing;
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("7\n");  // said once
+  EXPECT_EQ(pty.read_until(kPressKeyShown).find("本程序仍保存在那里"), std::string::npos);
   pty.send("k");
   pty.read_until(kMenuPrompt);
   pty.leave();
