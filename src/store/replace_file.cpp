@@ -41,24 +41,40 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
   return error;
 }
 
-// Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
-// before its bits, since a change of owner may clear some of them.
+// True when `error` of a change of bits or owner says that the file system keeps none (FAT through FUSE:
+// ENOSYS; others: EPERM, EOPNOTSUPP).
+bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+// Fills the new file `file`, just made as `name` beside the place, and closes it. It starts readable by its
+// owner alone; the old file's owner comes before its bits, since a change of owner may clear some of them.
+// On a file system that keeps no bits the file is written all the same when it is no more readable than
+// the bits it was to have.
+int fill_new(const Place& place, const std::string& name, FileSystem::Handle file, const FileStatus& old,
+             const char* data, size_t size, uint32_t most_mode, uint32_t least_mode = 0) {
+  FileSystem& fs = file_system();
+  bool exists = old.kind == FileStatus::regular;
+  if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
+  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode) | least_mode;
+  int error = fs.set_mode(file, mode);
+  if (keeps_no_bits(error)) {
+    FileStatus made;
+    if (fs.status_in(place.folder, name, made) == 0 && (made.mode & 0444 & ~mode) == 0) error = 0;
+  }
+  if (!error) error = fs.write(file, data, size);
+  if (!error) error = fs.sync(file);
+  int closed = fs.close(file);
+  return error ? error : closed;
+}
+
+// Writes the temporary file whole.
 int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
                uint32_t most_mode, uint32_t least_mode) {
-  FileSystem& fs = file_system();
   FileSystem::Handle file;
   if (int error = create_temp(place, temp, file)) {
     temp.clear();  // none was made: nothing to remove
     return error;
   }
-  bool exists = old.kind == FileStatus::regular;
-  if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
-  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode) | least_mode;
-  int error = fs.set_mode(file, mode);
-  if (!error) error = fs.write(file, data, size);
-  if (!error) error = fs.sync(file);
-  int closed = fs.close(file);
-  return error ? error : closed;
+  return fill_new(place, temp, file, old, data, size, most_mode, least_mode);
 }
 
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
@@ -152,6 +168,23 @@ int first_free_backup(const Place& place, unsigned& number) {
   }
 }
 
+// True when `error` of a rename that must not replace says that the file system has no such rename and no
+// second names either (exFAT, FAT: EPERM; others EOPNOTSUPP, EMLINK).
+bool no_exclusive_rename(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+
+// Writes `content` straight into the new file at `place`, made exclusively, synced: the way to a copy where
+// no rename can refuse to replace. A copy that fails part-way is removed.
+Replaced write_in_place(const Place& place, const std::string& content, uint32_t most_mode) {
+  FileSystem::Handle file;
+  if (int error = file_system().create_in(place.folder, place.name, file)) return {error};
+  int error = fill_new(place, place.name, file, {}, content.data(), content.size(), most_mode);
+  if (error) {
+    file_system().remove_in(place.folder, place.name);  // the program's own, made just now
+    return {error};
+  }
+  return {0, file_system().sync_folder_in(place.folder)};
+}
+
 }  // namespace
 
 bool is_backup_name(const std::string& entry, const std::string& name) {
@@ -185,6 +218,7 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
     Place copy = place;
     copy.name = backup;
     Replaced copied = write_file(copy, {}, content.data(), content.size(), original.mode, false);
+    if (no_exclusive_rename(copied.error)) copied = write_in_place(copy, content, original.mode);
     if (copied.error != EEXIST) return copied;
   }
 }
