@@ -268,6 +268,13 @@ uint32_t snapshot_mode(uint32_t& least) {
   return most;
 }
 
+// True when a link leads the snapshot's name to a backup of the register's, which is never written over.
+bool snapshot_is_a_backup() {
+  for (const std::string& own : {store_place.name, std::string(kStoreFile), std::string(kSnapshotFile)})
+    if (is_backup_name(snapshot_place.name, own)) return true;
+  return false;
+}
+
 bool same_file(const Place& a, const Place& b) {
   if (a.path == b.path) return true;
   FileStatus first, second;
@@ -327,7 +334,8 @@ SnapshotKept keep_newer_snapshot() {
   SnapshotKept kept;
   FileStatus snapshot, register_file;
   if (status_of(snapshot_place, snapshot) != 0 || snapshot.kind != FileStatus::regular ||
-      same_file(snapshot_place, store_place) || status_of(store_place, register_file) != 0)
+      same_file(snapshot_place, store_place) || snapshot_is_a_backup() ||
+      status_of(store_place, register_file) != 0)
     return kept;
   // A run killed midway leaves an older snapshot, which holds nothing the store file lacks.
   if (register_file.kind == FileStatus::regular && snapshot.modified < register_file.modified) return kept;
@@ -437,9 +445,7 @@ Replaced WRITE() {
   store();  // settles the snapshot's place too
   settle_gone_places();
   if (same_file(snapshot_place, store_place)) return {kSameAsStoreFile};
-  // A link that leads the snapshot's name to a backup of the register's never has it written over.
-  for (const std::string& own : {store_place.name, std::string(kStoreFile), std::string(kSnapshotFile)})
-    if (is_backup_name(snapshot_place.name, own)) return {kRegisterBackup};
+  if (snapshot_is_a_backup()) return {kRegisterBackup};
   if (snapshot_backup_due) {
     std::string kept_as;
     if (Replaced kept = keep_backup(snapshot_place, kept_as); !kept && kept.error != ENOENT)
