@@ -200,6 +200,94 @@ TEST(OutsideChanges, AStoreFileRemovedOutsideIsWrittenAgainAtTheEnd) {
   EXPECT_EQ(dir.read("newstudk.txt"), kZhang + kLi);
 }
 
+// After a listing said that the store file was removed, each listing reads whatever stands at the name
+// again and adopts it by the same rule: a register that loads whole becomes the table; a damaged one
+// leaves the table, and the end of the run keeps it as a backup before it writes the table.
+TEST(OutsideChanges, AfterARemovalTheListingReadsWhatStandsAtTheNameAgain) {
+  const std::string damaged = gbk("1002\n李四\n女\n十九\n");
+  struct Case {
+    const char* what;
+    std::string put_back;
+    std::string line;    // told below the second listing
+    std::string after;   // the store file at the end
+    std::string backup;  // xsxxk.txt.bak at the end, empty for none
+  } cases[] = {
+      {"a whole register", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。",
+       kLi + kWang, ""},
+      {"a damaged one", damaged, "注意：xsxxk.txt 已被其他程序改动，但现在的 xsxxk.txt 中有不符合格式的内容",
+       kZhang, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    Session session(dir);
+    unlink(dir.file("xsxxk.txt").c_str());
+    session.pty.send("6\n");
+    EXPECT_NE(session.pty.read_until(kPressKeyShown).find("已被其他程序删除"), std::string::npos);
+    session.pty.send("k");
+    session.pty.read_until(kMenuPrompt);
+    dir.write("xsxxk.txt", c.put_back);
+    session.pty.send("6\n");
+    std::string listing = session.pty.read_until(kPressKeyShown);
+    EXPECT_NE(listing.find(c.line), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("张三") != std::string::npos, !c.backup.empty()) << listing;
+    session.pty.send("k");
+    session.pty.read_until(kMenuPrompt);
+    session.pty.send("0\n");
+    session.pty.read_until(kPressKeyShown);
+    session.pty.send("k");
+    if (!c.backup.empty()) {
+      EXPECT_NE(session.pty.read_until(kPressKeyShown).find(kKeptOutsideChange), std::string::npos);
+      session.pty.send("k");
+    }
+    EXPECT_EQ(session.pty.wait(), 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(c.after));
+    EXPECT_EQ(dir.exists("xsxxk.txt.bak"), !c.backup.empty());
+    if (!c.backup.empty()) {
+      EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.backup);
+    }
+  }
+}
+
+// The peak of the program's resident memory, in KiB.
+long peak_memory_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A huge file put in the store file's place is read only up to the cap: the listing tells that it does not
+// load whole, the table stays, and the save keeps the huge file as a backup before it writes the table.
+TEST(OutsideChanges, AHugeFileInTheStoreFilesPlaceIsReadOnlyUpToTheCap) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  Session session(dir);
+  std::string huge = kLi;
+  huge.resize(size_t{200} << 20, ' ');  // blanks after a record: 200 MiB that would load whole
+  dir.write("xsxxk.txt", huge);
+  session.pty.send("6\n");
+  std::string listing = session.pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("但现在的 xsxxk.txt 超过 1 MiB，不能全部读入；以上仍是本程序的 1 条记录"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("张三"), std::string::npos) << listing;
+  EXPECT_LT(peak_memory_kib(session.pty.pid()), 100 << 10);
+  session.pty.send("k");
+  session.pty.read_until(kMenuPrompt);
+  session.pty.send("7\n");
+  EXPECT_NE(session.pty.read_until(kPressKeyShown).find(kKeptOutsideChange), std::string::npos);
+  session.pty.send("k");
+  session.pty.read_until(kPressKeyShown);
+  session.pty.send("k");
+  session.pty.read_until(kMenuPrompt);
+  EXPECT_EQ(session.pty.leave(), 0);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+  EXPECT_TRUE(dir.read("xsxxk.txt.bak") == huge) << "the backup is not the huge file";
+}
+
 // A file or a folder of the user's under the names the program once used for its temporary files stays
 // as it is, and the saves go on.
 TEST(OwnFiles, TemporaryFilesNeverTakeAUsersName) {
