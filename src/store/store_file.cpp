@@ -34,6 +34,7 @@ std::string store_folder_was;  // the store file's folder, when it was settled
 std::string moved_told;        // where a save last told that the folder had moved
 // The medium of a place's folder is gone: the next look settles the place again.
 bool store_gone = false, snapshot_gone = false;
+bool snapshot_beside = false;      // the snapshot's folder is the store file's, and goes with it
 bool snapshot_backup_due = false;  // the snapshot holds what no other file does: keep it before replacing it
 
 const Place& store() {
@@ -67,11 +68,12 @@ std::string folder_now(const Place& place, int& error) {
 }
 
 // The error that a step on `place` failed with, as the user is to be told it: a folder removed or a medium
-// gone are told as such, whatever the step.
+// gone are told as such, whatever the step. A medium's own errors are its going; a read or write error is
+// where the folder can no longer be found either.
 int explained(const Place& place, int error, bool& gone) {
   if (error == 0 || place.error) return error;
-  int why = 0;
-  folder_now(place, why);
+  int why = medium_error(error) && error != EIO ? error : 0;
+  if (!why) folder_now(place, why);
   if (medium_error(why)) {
     gone = true;
     return kMediumGone;
@@ -98,6 +100,7 @@ bool settle_again(Place& place, const char* name, bool must_exist) {
 // file stands (a mount point without its stick is no register) and where no other program holds the
 // folder; the snapshot where its folder is.
 void settle_gone_places() {
+  if (store_gone && snapshot_beside) snapshot_gone = true;
   if (store_gone && settle_again(store_place, kStoreFile, true)) {
     store_gone = false;
     int error = 0;
@@ -313,6 +316,7 @@ void settle_store_files() {
   if (file_system().working_folder(start_folder) != 0) start_folder.clear();
   int error = 0;
   store_folder_was = folder_now(store_place, error);
+  snapshot_beside = !store_folder_was.empty() && folder_now(snapshot_place, error) == store_folder_was;
 }
 
 const std::string& store_path() { return store().path; }
@@ -465,6 +469,7 @@ bool store_in_sync() { return in_sync; }
 Whereabouts store_whereabouts() {
   int error = 0;
   std::string now = folder_now(store(), error);
+  if (store_gone) return {Whereabouts::unreachable, store_folder_was};
   if (error == 0)
     return {store_folder_was.empty() || now == store_folder_was ? Whereabouts::here : Whereabouts::moved,
             now};
