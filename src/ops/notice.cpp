@@ -60,8 +60,10 @@ const char* why_failed(int error) {
     case kFolderGone: return "所在的目录已不存在";
     case kMediumGone:
     case ENOTCONN:
-    case ENODEV:
-    case ESTALE: return "存储介质已断开";
+#ifdef ESTALE
+    case ESTALE:
+#endif
+    case ENODEV: return "存储介质已断开";
     case EWOULDBLOCK: return "另一个青桐名册程序正在使用该目录";
 #ifdef EDQUOT  // a quota, where the system has them
     case EDQUOT:

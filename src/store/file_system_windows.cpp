@@ -37,6 +37,16 @@ int errno_of(DWORD error) {
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED: return ENOSYS;
+    // The medium is gone: a stick pulled out, a network folder cut off.
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_FILE_INVALID:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR: return ENODEV;
     default: return EIO;
   }
 }
@@ -91,10 +101,10 @@ struct HeldFolder {
 };
 std::vector<HeldFolder> held_folders;  // a folder's Handle is its index
 
-const std::wstring& folder_path(FileSystem::Handle folder) { return held_folders[size_t(folder)].path; }
+const std::wstring& held_path(FileSystem::Handle folder) { return held_folders[size_t(folder)].path; }
 
 std::wstring path_in(FileSystem::Handle folder, const std::string& name) {
-  return folder_path(folder) + wide(name);
+  return held_path(folder) + wide(name);
 }
 
 // The status of what `path` names, or with `itself` of the name itself, a reparse point not followed.
@@ -254,7 +264,7 @@ class WindowsFileSystem final : public FileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     names.clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder_path(folder) + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW((held_path(folder) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
     do {
       std::wstring_view name = found.cFileName;
@@ -273,7 +283,7 @@ class WindowsFileSystem final : public FileSystem {
   // drive or network path it reaches the folder by. The system drops both with the process; the empty
   // file that stays behind blocks nothing.
   int lock_folder(Handle folder) override {
-    HANDLE file = CreateFileW((folder_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    HANDLE file = CreateFileW((held_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();

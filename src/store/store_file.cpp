@@ -57,7 +57,10 @@ std::string start_name(const char* name) {
 }
 
 bool medium_error(int error) {
-  return error == ENOTCONN || error == ENODEV || error == EIO || error == ESTALE || error == ENXIO;
+#ifdef ESTALE  // a network folder's, where the system has it
+  if (error == ESTALE) return true;
+#endif
+  return error == ENOTCONN || error == ENODEV || error == EIO || error == ENXIO;
 }
 
 // The folder's path now; `error` tells why there is none.
