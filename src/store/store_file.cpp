@@ -319,7 +319,8 @@ void settle_store_files() {
   if (file_system().working_folder(start_folder) != 0) start_folder.clear();
   int error = 0;
   store_folder_was = folder_now(store_place, error);
-  snapshot_beside = !store_folder_was.empty() && folder_now(snapshot_place, error) == store_folder_was;
+  snapshot_beside = store_place.path.substr(0, store_place.path.size() - store_place.name.size()) ==
+                    snapshot_place.path.substr(0, snapshot_place.path.size() - snapshot_place.name.size());
 }
 
 const std::string& store_path() { return store().path; }
