@@ -37,7 +37,8 @@ int errno_of(DWORD error) {
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED: return ENOSYS;
-    // The medium is gone: a stick pulled out, a network folder cut off.
+    // The medium is gone: a stick pulled out, a network folder cut off (Wine: a device that does not work).
+    case ERROR_GEN_FAILURE:
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_DEVICE_NOT_CONNECTED:

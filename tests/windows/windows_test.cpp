@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/media.h"
 
 namespace {
 
@@ -395,6 +396,39 @@ TEST(WindowsFiles, ABackupOfAFileHeldOpenSaysToCloseTheOtherProgram) {
   EXPECT_EQ(r.out.find("腾出空间"), std::string::npos) << r.out;
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), cut_short);
   waitpid(holder, nullptr, 0);
+}
+
+// A USB stick pulled out under the Windows program: its lines say that the medium is gone, not that a file
+// does not exist, and a save once the stick is back at its place goes on there.
+TEST(WindowsFiles, AStickPulledOutIsToldAsGoneAndSavedAgainOnceItIsBack) {
+  TempDir dir;
+  Medium stick(MediumKind::exfat, dir.path());
+  if (!stick.unavailable().empty()) GTEST_SKIP() << stick.unavailable();
+  dir.write("xsxxk.txt", kUnsorted);
+  sync();  // on the stick, as a file saved a while ago is
+  ConsoleSession pty(dir);
+  pty.read_until(kPrompt);
+  stick.pull_out();
+  pty.send("7\r");  // sorting saves
+  std::string save = pty.read_until(kPressKeyLine);
+  EXPECT_NE(save.find("存储介质已断开"), std::string::npos) << save;
+  EXPECT_EQ(save.find("文件不存在"), std::string::npos) << save;
+  EXPECT_EQ(save.find("读写出错"), std::string::npos) << save;
+  pty.send("k");
+  pty.read_until(kPressKeyLine);  // the listing
+  pty.send("k");
+  pty.read_until(kPrompt);
+  ASSERT_EQ(stick.put_back(), "");
+  pty.send("7\r");
+  EXPECT_EQ(pty.read_until(kPressKeyLine).find("保存失败"), std::string::npos);
+  pty.send("k");
+  pty.read_until(kPrompt);
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
 }
 
 // The Windows environment of the test's prefix, for the programs started after it.
