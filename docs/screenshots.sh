@@ -29,9 +29,10 @@ env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 \
   tmux -S "$socket" -f /dev/null start-server \; set -g default-terminal xterm-256color \; \
   new-session -d -x "$columns" -y "$rows" -c "$work/register" "$binary"
 
-# Waits until the screen shows `text`: the program has drawn the whole screen once it waits for a key.
+# Waits until the screen shows `text`: the program has drawn the whole screen once it waits for a key. The
+# guard, a minute, holds on a busy machine.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     tmux -S "$socket" capture-pane -p | grep -qF "$1" && return
     sleep 0.1
   done

@@ -22,14 +22,13 @@ fi
 if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
-  have dpkg-source || need+=(dpkg-dev)
 fi
-if [ "$mode" = deb ] || [ "$mode" = test ]; then
-  have dpkg-shlibdeps || need+=(dpkg-dev)
-fi
+# dpkg-source unpacks libxlsxwriter's source for Windows, dpkg-shlibdeps finds the package's dependencies.
+case $mode in windows | test | lint | deb) { have dpkg-source && have dpkg-shlibdeps; } || need+=(dpkg-dev) ;; esac
 if [ "$mode" = test ]; then
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   have lintian || need+=(lintian)
+  have stress-ng || need+=(stress-ng)  # the busy machine on which the tests must hold (see the README)
 fi
 if [ "$mode" = test ] || [ "$mode" = check ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
@@ -48,6 +47,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have sshfs || need+=(sshfs)
   [ -x /usr/sbin/sshd ] || need+=(openssh-server)
   have inotifywait || need+=(inotify-tools)
+  have tmux || need+=(tmux)  # a terminal of its own, to hold what the program stores against what it showed
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
 fi
 if [ "$mode" = test ]; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # texts.sh PROGRAM SOURCE: the texts that explain the program (the user guide in Simplified Chinese, the
 # manual pages, the README) are UTF-8 with LF line ends and no byte-order mark, and each names every
-# command and option that the program's --help lists, so that an option added later is caught.
+# command and option that the program's --help lists, so that an option added later is caught; the README's
+# set-up starts from a machine without make, and the guide makes each folder that it changes to.
 set -eu
 program=$1 source=$2
 texts="docs/guide.zh_CN.md docs/qingtong.zh_CN.1 docs/qingtong.1 README.md"
@@ -23,4 +24,15 @@ for text in $texts; do
   done)
   [ -z "$missing" ] || fail "$text: does not name ${missing%, }"
 done
+# A fresh minimal Debian has no make: the README's set-up begins with the one line that installs it.
+first=$(sed -n '/^## Set-up$/,/^## [^S]/{/^```sh$/{n;p;q;}}' "$source/README.md")
+[ "$first" = "apt-get install -y make" ] || fail "README.md: the set-up begins with $first, not apt-get install -y make"
+# Each folder that the guide's examples change to is made first, in the same example (md, mkdir -p).
+unmade=$(awk '
+  /^    / { line = substr($0, 5)
+            if (line ~ /^(md|mkdir -p) /) { sub(/^(md|mkdir -p) /, "", line); made[line] = 1; next }
+            if (line ~ /^cd /) { sub(/^cd (\/d )?/, "", line); if (!(line in made)) print line }
+            next }
+  { delete made }' "$source/docs/guide.zh_CN.md")
+[ -z "$unmade" ] || fail "docs/guide.zh_CN.md: changes to folders it never makes: $unmade"
 exit $failed

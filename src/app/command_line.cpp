@@ -23,9 +23,14 @@ constexpr char kBomLine[] = "      --bom           在开头写 UTF-8 的字节�
 constexpr char kNoBomLine[] = "      --no-bom        不写字节顺序标记（默认）：供其他程序读取\n";
 #endif
 
+// The lines that show a command, named as the program is typed.
+constexpr char kUsageLine[] = "用法：" QINGTONG_COMMAND " [选项]\n";
+constexpr char kWorkbookExampleLine[] =
+    "                      " QINGTONG_COMMAND " --export xlsx > 名册.xlsx）：电话、出生年月等都是文字格，\n";
+
 // clang-format off
 constexpr const char* kUsage[] = {
-    "用法：qingtong [选项]\n",
+    kUsageLine,
     "青桐名册登记平台：在当前目录的 xsxxk.txt 中登记至多 40 名学生的信息。\n",
     "不带选项时启动菜单。\n",
     "\n",
@@ -36,8 +41,8 @@ constexpr const char* kUsage[] = {
     "                      中文版 Windows 的电子表格程序据此按 UTF-8 打开，否则当作 GBK 显示成乱码\n",
     kNoBomLine,
     "  --export xlsx       把登记表作为 Excel 工作簿写到标准输出（须重定向到文件，例如\n",
-    "                      qingtong --export xlsx > 名册.xlsx）：电话、出生年月等都是文字格，不会被\n",
-    "                      电子表格改成数字或日期\n",
+    kWorkbookExampleLine,
+    "                      不会被电子表格改成数字或日期\n",
     "  --import csv 文件   把 CSV 文件（UTF-8 或 GBK；“-”为标准输入）中的记录加到登记表末尾；\n",
     "                      有一行不对则什么也不写。第一行若是表头，按列名找各项（次序不限，\n",
     "                      不计空格和大小写），其他的列不导入；没有表头时各行依次是这八项。列名：\n",
@@ -66,7 +71,7 @@ constexpr char kTwoFiles[] = "qingtong：不接受参数“%s”：“--import c
 constexpr char kNoValue[] = "qingtong：“%s”之后缺少它的值";
 constexpr char kUnknownEncoding[] = "qingtong：无法识别的编码“%s”（只有 utf-8 和 gbk 两种）";
 constexpr char kNotTaken[] = "qingtong：不接受参数“%s”：“%s”之后不能再有参数";
-constexpr char kSeeUsage[] = "\n请用“qingtong --help”查看用法。\n";
+constexpr char kSeeUsage[] = "\n请用“" QINGTONG_COMMAND " --help”查看用法。\n";
 
 constexpr int kDone = 0, kFailed = 1, kNotUnderstood = 2;
 

@@ -9,14 +9,11 @@
 #include "console/terminal.h"
 #include "store/record.h"
 #include "store/store_file.h"
-#include "text/controls.h"
 #include "text/csv.h"
 #include "text/utf8_or_gbk.h"
 
 namespace {
 
-constexpr char kHasControls[] =
-    "qingtong：第 %d 条记录（学号 %ld）的%s含有控制字符，已照原样导出；导入时这一行会被拒绝。\n";
 constexpr char kNotWritten[] = "qingtong：导出的内容未能全部写到标准输出。\n";
 
 // A text that a spreadsheet would take for a formula (or that starts with the apostrophe that marks a
@@ -45,14 +42,6 @@ void append_row(const Student& r, std::string& csv) {
   csv += "\r\n";
 }
 
-// Says which text fields of the record, the `place`-th, hold control characters: the CSV has them as they
-// are stored.
-void tell_controls(const Student& r, int place) {
-  for (const Field& field : kFields)
-    if (!field.is_number() && has_control(field.text(r)))
-      out_errorf(kHasControls, place, long{r.num}, field.label);
-}
-
 void append_head(std::string& csv) {
   const char* separator = "";
   for (const Field& field : kFields) {
@@ -73,7 +62,7 @@ int export_csv(bool bom) {
   append_head(csv);
   for (int i = 0; i < load.count; ++i) {
     append_row(s[i], csv);
-    tell_controls(s[i], i + 1);
+    tell_flawed_fields(s[i], i + 1);
   }
   return hand_out(csv, load, kNotWritten);
 }

@@ -64,7 +64,7 @@ constexpr char kNotDurable[] =
 constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
-constexpr char kUtf8Kept[] = "qingtong：xsxxk.txt 原是 UTF-8 文本，已另存为 %s，现以 GBK 保存。\n";
+constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已另存为 %s，现以 GBK 保存。\n";
 constexpr char kOtherNumbersKept[] =
     "qingtong：xsxxk.txt 中有数字的写法与本程序不同（如 0042、+1001），导入前已把原文件另存为 %s。\n";
 constexpr char kImported[] = "qingtong：已从 %s 导入 %d 条记录（第一条：%d %s），登记表现有 %d 条记录%s。\n";
@@ -400,7 +400,7 @@ bool lock_for_import() {
 }
 
 // The register with the records added, saved once; true when the store file holds it.
-bool save_with(const std::vector<Student>& records, bool was_utf8) {
+bool save_with(const std::vector<Student>& records, const char* converted_from) {
   for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
   Saved saved = SAVE(N + int(records.size()));
   if (saved.backup_failed) {
@@ -414,8 +414,8 @@ bool save_with(const std::vector<Student>& records, bool was_utf8) {
   }
   N += int(records.size());
   if (saved.folder_error) out_errorf(kNotDurable, why_failed(saved.folder_error));
-  if (was_utf8 && !saved.changed_outside)
-    out_errorf(kUtf8Kept, shown_name(saved.backup).c_str());
+  if (converted_from && !saved.changed_outside)
+    out_errorf(kConvertedKept, converted_from, shown_name(saved.backup).c_str());
   else if (saved.other_numbers && !saved.changed_outside)
     out_errorf(kOtherNumbersKept, shown_name(saved.backup).c_str());
   return true;
@@ -460,7 +460,7 @@ int import_csv(const ImportOptions& options) {
     out_errorf(kNoRows, shown.c_str());
     return 1;
   }
-  if (asked_to_end() || !save_with(records, load.utf8)) return 1;
+  if (asked_to_end() || !save_with(records, load.converted_from)) return 1;
   out_errorf(kImported, shown.c_str(), int(records.size()), records[0].num, records[0].name, N,
              columns.left_out.c_str());
   return 0;

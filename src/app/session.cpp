@@ -44,8 +44,8 @@ constexpr const char* kMainMenu[] = {
 };
 // clang-format on
 
-constexpr char kReadAsUtf8[] =
-    "\n注意：%s 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 %s，此后以 GBK 保存。";
+constexpr char kReadConverted[] =
+    "\n注意：%s 是 %s 文本，已按 %s 读入；原文件将在第一次保存前另存为 %s，此后以 GBK 保存。";
 constexpr char kNotLoadedWhole[] = "\n注意：%s %s，已读入 %d 条记录；原文件将在第一次保存前另存为 %s。";
 constexpr char kAlsoFlawed[] = "\n注意：%s %s。";
 // The main menu's height and a listing row's width.
@@ -72,9 +72,10 @@ constexpr char kSnapshotNotKept[] =
 
 // Each notice about the file's load on a screen of its own, before the first menu.
 void tell_load(const Load& load) {
-  if (load.utf8) {
+  if (load.converted_from) {
     clear_screen();
-    tellf(kReadAsUtf8, kStoreFile, shown_name(store_backup_name()).c_str());
+    tellf(kReadConverted, kStoreFile, load.converted_from, load.converted_from,
+          shown_name(store_backup_name()).c_str());
   }
   if (load.status != Load::whole) {
     clear_screen();
@@ -91,7 +92,9 @@ void tell_load(const Load& load) {
   for (auto [flaw, found] : flaws) {
     if (!found || load.status == flaw) continue;
     clear_screen();
-    tellf(kAlsoFlawed, kStoreFile, why_not_whole({flaw}));
+    Load flawed = load;
+    flawed.status = flaw;
+    tellf(kAlsoFlawed, kStoreFile, why_not_whole(flawed));
   }
 }
 

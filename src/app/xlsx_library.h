@@ -19,8 +19,20 @@ struct XlsxLibrary {
   decltype(&::worksheet_freeze_panes) worksheet_freeze_panes;
   decltype(&::worksheet_repeat_rows) worksheet_repeat_rows;
   decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
-  decltype(&::lxw_strerror) lxw_strerror;
 };
 
 // The library; null when it cannot be loaded, `why` (GBK) then saying why.
 const XlsxLibrary* xlsx_library(const char*& why);
+
+// While it stands, what the library writes to standard error (English lines of its own about what failed)
+// goes nowhere: the program tells what failed in its own words.
+class LibraryMuted {
+ public:
+  LibraryMuted();
+  ~LibraryMuted();
+  LibraryMuted(const LibraryMuted&) = delete;
+  LibraryMuted& operator=(const LibraryMuted&) = delete;
+
+ private:
+  int saved_ = -1;  // standard error's own descriptor
+};

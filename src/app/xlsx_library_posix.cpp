@@ -1,12 +1,18 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "app/xlsx_library.h"
+#include "text/controls.h"
 
 namespace {
 
 // The shared library of Debian's libxlsxwriter4, by its soname.
 constexpr char kLibrary[] = "libxlsxwriter.so.4";
-constexpr char kNotLoaded[] = "未能载入 libxlsxwriter.so.4（Debian 软件包 libxlsxwriter4）";
+constexpr char kNotLoaded[] = "未能载入 libxlsxwriter.so.4（Debian 软件包 libxlsxwriter4）：";
 
 template <typename Function>
 bool find(void* library, const char* name, Function& function) {
@@ -33,9 +39,26 @@ const XlsxLibrary* xlsx_library(const char*& why) {
            find(library, "worksheet_set_column", f.worksheet_set_column) &&
            find(library, "worksheet_freeze_panes", f.worksheet_freeze_panes) &&
            find(library, "worksheet_repeat_rows", f.worksheet_repeat_rows) &&
-           find(library, "worksheet_fit_to_pages", f.worksheet_fit_to_pages) &&
-           find(library, "lxw_strerror", f.lxw_strerror);
+           find(library, "worksheet_fit_to_pages", f.worksheet_fit_to_pages);
   if (loaded) return &functions;
-  why = kNotLoaded;
+  static std::string reason;
+  const char* loader = dlerror();  // the loader's own reason: a file missing, broken, a function it lacks
+  reason = kNotLoaded + controls_shown(loader ? loader : "");
+  why = reason.c_str();
   return nullptr;
+}
+
+LibraryMuted::LibraryMuted() {
+  std::fflush(stderr);
+  int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  saved_ = nowhere < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved_ >= 0) dup2(nowhere, STDERR_FILENO);
+  if (nowhere >= 0) close(nowhere);
+}
+
+LibraryMuted::~LibraryMuted() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
 }

@@ -14,6 +14,8 @@ void init_encoding();
 
 // True unless the terminal takes GBK or GB18030 bytes.
 bool terminal_is_utf8();
+// How the terminal's bytes are read as characters: by the line editor, the key wait and from_terminal.
+Decoder terminal_decoder();
 
 // Appends GBK text converted for the terminal; a sequence that is no character there shows as '?'.
 void to_terminal(const char* gbk, size_t size, std::string& out);
@@ -21,10 +23,11 @@ void to_terminal(const char* gbk, size_t size, std::string& out);
 // Appends GBK text converted to UTF-8, whatever the terminal takes; '?' as above.
 inline void to_utf8(const char* gbk, size_t size, std::string& out) { gbk_to_utf8({gbk, size}, out); }
 
-// Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?', and a zero
-// byte as '?' too, since no field can hold it; `replaced`, when given, gets the offset in `out` of each
-// such '?'. Returns how many bytes were taken: a character cut short at the end is left for the next call
-// unless `final` (a line break or any byte that no character goes on with ends it all the same).
+// Appends typed bytes as GBK text, each byte that is not valid in the terminal's encoding as '?';
+// `replaced`, when given, gets the offset in `out` of each such '?'. A zero byte stays a zero byte: it is
+// a control character, as Ctrl-A is, for the reading to leave out. Returns how many bytes were taken: a
+// character cut short at the end is left for the next call unless `final` (a line break or any byte that
+// no character goes on with ends it all the same).
 size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
                      std::vector<size_t>* replaced = nullptr);
 

@@ -37,6 +37,15 @@ bool surely_not_gbk(const char* locale) {
 
 bool terminal_is_utf8() { return terminal == Encoding::utf8; }
 
+Decoder terminal_decoder() {
+  switch (terminal) {
+    case Encoding::gbk: return decode_gbk;
+    case Encoding::gb18030: return decode_gb18030;
+    case Encoding::utf8: break;
+  }
+  return decode_utf8;
+}
+
 void init_encoding() {
   terminal = Encoding::utf8;
   if (surely_not_gbk(ctype_locale())) return;  // what setlocale would find, without its cost
@@ -53,12 +62,4 @@ void to_terminal(const char* gbk, size_t size, std::string& out) {
     case Encoding::gb18030: from_gbk({gbk, size}, append_gb18030, out); return;
     case Encoding::utf8: gbk_to_utf8({gbk, size}, out); return;
   }
-}
-
-size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
-                     std::vector<size_t>* replaced) {
-  Decoder decode = terminal == Encoding::utf8  ? decode_utf8
-                   : terminal == Encoding::gbk ? decode_gbk
-                                               : decode_gb18030;
-  return to_gbk({typed, size}, decode, final, out, replaced);
 }

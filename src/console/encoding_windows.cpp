@@ -5,9 +5,6 @@ void init_encoding() {}
 
 bool terminal_is_utf8() { return false; }
 
-void to_terminal(const char* gbk, size_t size, std::string& out) { out.append(gbk, size); }
+Decoder terminal_decoder() { return decode_gbk; }
 
-size_t from_terminal(const char* typed, size_t size, bool final, std::string& out,
-                     std::vector<size_t>* replaced) {
-  return to_gbk({typed, size}, decode_gbk, final, out, replaced);
-}
+void to_terminal(const char* gbk, size_t size, std::string& out) { out.append(gbk, size); }

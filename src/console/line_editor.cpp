@@ -5,60 +5,41 @@
 #include <span>
 #include <utility>
 
+#include "text/columns.h"
 #include "text/controls.h"
 
 namespace {
 
 constexpr size_t kHistoryLines = 100;
 
+using namespace sequence;
+
 // The keys that edit, as their bytes.
 constexpr unsigned char kCtrlA = 0x01, kCtrlB = 0x02, kCtrlD = 0x04, kCtrlE = 0x05, kCtrlF = 0x06,
                         kBackspace = 0x08, kTab = 0x09, kCtrlK = 0x0B, kCtrlN = 0x0E, kCtrlP = 0x10,
-                        kCtrlU = 0x15, kCtrlW = 0x17, kEsc = 0x1B, kDel = 0x7F;
+                        kCtrlU = 0x15, kCtrlW = 0x17, kDel = 0x7F;
+// The keys that Alt edits with, as the byte after ESC: readline's word motions.
+constexpr unsigned char kWordBack = 'b', kWordForward = 'f', kEraseWordForward = 'd', kEraseWordBack = kDel;
 
-// An escape sequence longer than this is no key's.
-constexpr size_t kLongestSequence = 16;
-
-struct Range {
-  char32_t first, last;
-};
-// The characters that a terminal shows two columns wide: East Asia's wide and full-width ones.
-constexpr Range kWide[] = {
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
-    {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-    {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-// Those that it shows on the character before them: combining marks and the like.
-constexpr Range kNoWidth[] = {{0x0300, 0x036F}, {0x200B, 0x200F}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
-
-bool in(std::span<const Range> ranges, char32_t code) {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [code](const Range& range) { return code >= range.first && code <= range.last; });
-}
-
-// The columns of a character: by its code point on a UTF-8 terminal; on a GBK one, as many as its bytes
-// for one or two of them, as such terminals show them.
+// The columns of a character: on a GBK terminal as many as its bytes for one or two of them, as such
+// terminals show them; otherwise by the program's width table, a combining mark taking none.
 int columns_of(Decoded character, bool utf8) {
   if (!utf8 && character.length <= 2) return int(character.length);
-  if (in(kNoWidth, character.code)) return 0;
-  return in(kWide, character.code) ? 2 : 1;
+  return code_columns(character.code);
 }
 
-// Where the escape sequence at `at` ends: after ESC [, its parameters and its final byte, or after ESC and
-// one byte.
-size_t after_escape(std::string_view text, size_t at) {
-  if (at + 1 < text.size() && text[at + 1] == '[') {
-    at += 2;
-    while (at < text.size() && (text[at] < 0x40 || text[at] > 0x7E)) ++at;
-    return std::min(at + 1, text.size());
-  }
-  return std::min(at + 2, text.size());
+// Where the terminal's cursor goes after a glyph `width` columns wide: one that does not fit at the end of
+// a row goes whole to the next, as the terminal puts it.
+template <class Place>
+void advance(int width, int columns, Place& place) {
+  if (width == 2 && place.column == columns - 1) place = {place.row + 1, 0};
+  place.column += width;
+  if (place.column >= columns) place = {place.row + 1, place.column - columns};
 }
 
 void append_move(int count, char direction, std::string& echo) {
   if (count <= 0) return;
-  echo += "\x1b[";
+  echo += kCsiStart;
   if (count > 1) echo += std::to_string(count);
   echo += direction;
 }
@@ -67,6 +48,8 @@ void append_move(int count, char direction, std::string& echo) {
 
 void LineEditor::start(std::string_view prompt, int columns, Decoder decode, size_t room) {
   decode_ = decode;
+  escape_ = EscapeReader(decode);
+  in_escape_ = false;
   columns_ = std::max(columns, 2);
   room_ = room;
   bytes_.clear();
@@ -75,35 +58,53 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
   pending_.clear();
   line_.clear();
   recalled_ = history_.size();
-  // The prompt's width: what follows its last line break, escape sequences taking no room.
-  prompt_width_ = 0;
-  for (size_t at = 0; at < prompt.size();) {
-    auto c = static_cast<unsigned char>(prompt[at]);
+  size_t line_break = prompt.rfind('\n');
+  prompt_ = line_break == std::string_view::npos ? prompt : prompt.substr(line_break + 1);
+  prompt_end_ = prompt_end();
+  shown_ = drawn_end_ = prompt_end_;
+}
+
+// Where the prompt leaves the cursor, from the start of its row: its glyphs wrapped as the terminal wraps
+// them, escape sequences taking no room.
+LineEditor::Place LineEditor::prompt_end() const {
+  Place place{0, 0};
+  for (size_t at = 0; at < prompt_.size();) {
+    auto c = static_cast<unsigned char>(prompt_[at]);
     if (c == kEsc) {
-      at = after_escape(prompt, at);
+      at += escape_sequence_length(std::string_view(prompt_).substr(at), decode_);
       continue;
     }
-    Read read = read_glyph(prompt.substr(at));
-    if (c == '\n' || c == '\r')
-      prompt_width_ = 0;
+    Read read = read_glyph(std::string_view(prompt_).substr(at));
+    if (c == '\r')
+      place.column = 0;
     else if (read.cut_short)
-      ++prompt_width_;  // shown as one '?'
+      advance(1, columns_, place);  // shown as one '?'
     else if (!read.control)
-      prompt_width_ += read.glyph.width;
+      advance(read.glyph.width, columns_, place);
     at += read.cut_short ? 1 : read.glyph.bytes;
   }
-  shown_ = drawn_end_ = {prompt_width_ / columns_, prompt_width_ % columns_};
+  return place;
 }
 
 LineEditor::Step LineEditor::take(unsigned char byte, std::string& echo) {
-  if (pending_.empty()) return key(byte, echo);
-  pending_ += char(byte);
-  if (pending_[0] == char(kEsc)) return escape_sequence(echo);
-  return character(echo);
+  if (in_escape_) {
+    EscapeReader::Step step = escape_.take(byte);
+    if (step == EscapeReader::Step::more) return Step::soon;
+    in_escape_ = false;
+    escape_sequence(echo);
+    if (step == EscapeReader::Step::done) return Step::more;
+    // It ended before this byte, which is a key of its own.
+  }
+  if (!pending_.empty()) {
+    pending_ += char(byte);
+    return character(echo);
+  }
+  return key(byte, echo);
 }
 
 LineEditor::Step LineEditor::no_more() {
-  pending_.clear();
+  escape_.stop();  // what it has become does nothing: the Esc key alone, or a sequence cut short
+  in_escape_ = false;
   return Step::more;
 }
 
@@ -136,9 +137,12 @@ LineEditor::Step LineEditor::key(unsigned char byte, std::string& echo) {
     case kCtrlP: recall(-1, echo); return Step::more;
     case kCtrlN: recall(1, echo); return Step::more;
     case kTab: insert(" ", {1, 1, true}, echo); return Step::more;  // a blank like any other
-    case kEsc: pending_ = char(byte); return Step::soon;
+    case kEsc:
+      escape_.start();
+      in_escape_ = true;
+      return Step::soon;
     default:
-      if (byte < 0x20) return Step::more;  // other control keys do nothing
+      if (byte < 0x20) return Step::more;  // other control keys, the zero byte too, do nothing
       if (byte < 0x80) {
         insert(std::string(1, char(byte)), {1, 1, true}, echo);
       } else {
@@ -151,39 +155,64 @@ LineEditor::Step LineEditor::key(unsigned char byte, std::string& echo) {
   return Step::more;
 }
 
-LineEditor::Step LineEditor::escape_sequence(std::string& echo) {
-  auto second = static_cast<unsigned char>(pending_[1]);
-  if (second != '[' && second != 'O') {  // Esc, then a key of its own (Alt and a key): Esc does nothing
-    pending_.clear();
-    return take(second, echo);
-  }
-  if (pending_.size() == 2) return Step::soon;
-  auto last = static_cast<unsigned char>(pending_.back());
-  bool whole = second == 'O' || (last >= 0x40 && last <= 0x7E);
-  if (!whole) {
-    if (pending_.size() < kLongestSequence) return Step::soon;
-    pending_.clear();
-    return Step::more;
-  }
-  // The first parameter tells the keys that end in '~': 1 and 7 Home, 4 and 8 End, 3 Delete.
-  int parameter = second == '[' ? std::atoi(pending_.c_str() + 2) : 0;
-  pending_.clear();
-  switch (last) {
-    case 'D': cursor_ -= cursor_ > 0; break;
-    case 'C': cursor_ += cursor_ < glyphs_.size(); break;
-    case 'H': cursor_ = 0; break;
-    case 'F': cursor_ = glyphs_.size(); break;
-    case 'A': recall(-1, echo); return Step::more;
-    case 'B': recall(1, echo); return Step::more;
-    case '~':
-      if (parameter == 1 || parameter == 7) cursor_ = 0;
-      if (parameter == 4 || parameter == 8) cursor_ = glyphs_.size();
-      if (parameter == 3 && cursor_ < glyphs_.size()) erase(cursor_, cursor_ + 1, echo);
+void LineEditor::escape_sequence(std::string& echo) {
+  if (escape_.kind() == EscapeReader::Kind::control) control_key(echo);
+  if (escape_.kind() == EscapeReader::Kind::alt_key) alt_key(echo);
+  // Every other sequence does nothing: the Esc key alone, a string, a mouse report, one cut short.
+}
+
+void LineEditor::control_key(std::string& echo) {
+  int number = escape_.parameter();
+  auto one_of = [number](std::span<const int> numbers) {
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  };
+  switch (escape_.final()) {
+    case kKeyLeft: cursor_ -= cursor_ > 0; break;
+    case kKeyRight: cursor_ += cursor_ < glyphs_.size(); break;
+    case kKeyHome: cursor_ = 0; break;
+    case kKeyEnd: cursor_ = glyphs_.size(); break;
+    case kKeyUp: recall(-1, echo); return;
+    case kKeyDown: recall(1, echo); return;
+    case kNumberedKey:
+      if (one_of(kHomeNumbers)) cursor_ = 0;
+      if (one_of(kEndNumbers)) cursor_ = glyphs_.size();
+      if (number == kDeleteNumber && cursor_ < glyphs_.size()) erase(cursor_, cursor_ + 1, echo);
       break;
-    default: return Step::more;  // a function key, and every other one: nothing
+    default: return;  // a function key, and every other one: nothing
   }
   move_to(cursor_place(), echo);
-  return Step::more;
+}
+
+void LineEditor::alt_key(std::string& echo) {
+  switch (escape_.final()) {
+    case kWordBack: cursor_ = word_start(); break;
+    case kWordForward: cursor_ = word_end(); break;
+    case kEraseWordForward: erase(cursor_, word_end(), echo); return;
+    case kEraseWordBack: erase(word_start(), cursor_, echo); return;
+    default: return;  // Alt and any other key: nothing
+  }
+  move_to(cursor_place(), echo);
+}
+
+// Words, for Alt's keys, are letters and digits, every character beyond ASCII counting as a letter.
+bool LineEditor::in_word(size_t glyph) const {
+  if (!glyphs_[glyph].is_character) return false;
+  auto first = static_cast<unsigned char>(bytes_[offset(glyph)]);
+  return first >= 0x80 || (first >= '0' && first <= '9') || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z');
+}
+
+size_t LineEditor::word_start() const {
+  size_t at = cursor_;
+  while (at > 0 && !in_word(at - 1)) --at;
+  while (at > 0 && in_word(at - 1)) --at;
+  return at;
+}
+
+size_t LineEditor::word_end() const {
+  size_t at = cursor_;
+  while (at < glyphs_.size() && !in_word(at)) ++at;
+  while (at < glyphs_.size() && in_word(at)) ++at;
+  return at;
 }
 
 LineEditor::Read LineEditor::read_glyph(std::string_view bytes) const {
@@ -199,7 +228,10 @@ LineEditor::Step LineEditor::character(std::string& echo) {
   if (read.cut_short) return Step::more;  // more of it is still to come
   std::string bytes = pending_.substr(0, read.glyph.bytes), rest = pending_.substr(read.glyph.bytes);
   pending_.clear();
-  if (!read.control) insert(bytes, read.glyph, echo);  // a C1 control is no text either
+  if (!read.glyph.is_character)
+    insert({&kNotCharacter, 1}, read.glyph, echo);
+  else if (!read.control)  // a C1 control is no text either
+    insert(bytes, read.glyph, echo);
   // After a byte that starts no character, the bytes that came with it are keys again.
   Step step = Step::more;
   for (char c : rest) step = take(static_cast<unsigned char>(c), echo);
@@ -249,9 +281,9 @@ void LineEditor::recall(int step, std::string& echo) {
 }
 
 LineEditor::Step LineEditor::finish(std::string& echo) {
-  std::string broken;
-  broken.swap(pending_);  // a character cut short by the Enter: each of its bytes is none
-  for (char c : broken) insert(std::string(1, c), {1, 1, false}, echo);
+  size_t broken = pending_.size();  // a character cut short by the Enter: each of its bytes is none
+  pending_.clear();
+  for (size_t i = 0; i < broken; ++i) insert({&kNotCharacter, 1}, {1, 1, false}, echo);
   move_to(place_of(glyphs_.size()), echo);
   echo += '\n';  // the terminal's own line end, as for every line the program writes
   if (!bytes_.empty() && (history_.empty() || history_.back() != bytes_)) {
@@ -262,8 +294,21 @@ LineEditor::Step LineEditor::finish(std::string& echo) {
   return Step::line;
 }
 
-void LineEditor::redraw(std::string& echo) {
-  shown_ = drawn_end_ = {prompt_width_ / columns_, prompt_width_ % columns_};
+void LineEditor::redraw(int columns, std::string& echo) {
+  columns_ = std::max(columns, 2);
+  prompt_end_ = prompt_end();
+  shown_ = drawn_end_ = prompt_end_;
+  draw_from(0, echo);
+}
+
+void LineEditor::resize(int columns, std::string& echo) {
+  columns_ = std::max(columns, 2);
+  prompt_end_ = prompt_end();
+  echo += '\r';
+  append_move(cursor_place().row, kUp, echo);  // the prompt's first row, as the rows wrap now
+  echo += kEraseBelow;
+  echo += prompt_;
+  shown_ = drawn_end_ = prompt_end_;
   draw_from(0, echo);
 }
 
@@ -274,13 +319,8 @@ size_t LineEditor::offset(size_t glyph) const {
 }
 
 LineEditor::Place LineEditor::place_of(size_t glyph) const {
-  Place place{prompt_width_ / columns_, prompt_width_ % columns_};
-  for (size_t i = 0; i < glyph; ++i) {
-    int width = glyphs_[i].width;
-    if (width == 2 && place.column == columns_ - 1) place = {place.row + 1, 0};  // it wraps whole
-    place.column += width;
-    if (place.column >= columns_) place = {place.row + 1, place.column - columns_};
-  }
+  Place place = prompt_end_;
+  for (size_t i = 0; i < glyph; ++i) advance(glyphs_[i].width, columns_, place);
   return place;
 }
 
@@ -294,10 +334,10 @@ LineEditor::Place LineEditor::cursor_place() const {
 
 // Relative moves only: the prompt before the line is never written over, whatever its width.
 void LineEditor::move_to(Place to, std::string& echo) {
-  append_move(shown_.row - to.row, 'A', echo);
-  append_move(to.row - shown_.row, 'B', echo);
-  append_move(shown_.column - to.column, 'D', echo);
-  append_move(to.column - shown_.column, 'C', echo);
+  append_move(shown_.row - to.row, kUp, echo);
+  append_move(to.row - shown_.row, kDown, echo);
+  append_move(shown_.column - to.column, kLeft, echo);
+  append_move(to.column - shown_.column, kRight, echo);
   shown_ = to;
 }
 
@@ -325,7 +365,7 @@ void LineEditor::draw_from(size_t glyph, std::string& echo) {
   if (end.column == 0 && glyph < glyphs_.size() && end.row > place.row) echo += " \r";
   shown_ = end;
   if (std::pair(drawn_end_.row, drawn_end_.column) > std::pair(end.row, end.column))
-    echo += "\x1b[J";  // what the line held beyond its end
+    echo += kEraseBelow;  // what the line held beyond its end
   drawn_end_ = end;
   move_to(cursor_place(), echo);
 }

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/sequences.h"
 #include "text/codec.h"
 
 class LineEditor {
  public:
   enum class Step {
     more,  // the line goes on: the next byte may take its time
-    soon,  // inside an escape sequence: the next byte comes at once, or Esc was a key of its own
+    soon,  // inside an escape sequence: its next byte is waited for a while, or the sequence ends
     line,  // the line is finished (Enter): line() holds it
     end,   // the input ended (Ctrl-D on an empty line)
   };
@@ -25,15 +26,24 @@ class LineEditor {
 
   // Takes one typed byte; appends to `echo` what the terminal is to show for it.
   Step take(unsigned char byte, std::string& echo);
-  // No byte came soon after Step::soon: what there was is dropped (the Esc key alone does nothing).
+  // No byte came in time after Step::soon: the sequence ends as it is, and does nothing.
   Step no_more();
 
-  // Draws the whole line again after the prompt, which the terminal has just been shown again.
-  void redraw(std::string& echo);
+  // Draws the whole line again after the prompt, which the terminal has just shown again at the start of
+  // a row, in a window now `columns` wide.
+  void redraw(int columns, std::string& echo);
+  // The window is now `columns` wide: the prompt and the line are drawn again from the prompt's first row,
+  // where the terminal, which wraps its rows anew for the width, has taken them.
+  void resize(int columns, std::string& echo);
 
-  // The finished line: its characters in the terminal's bytes, each byte that is none as typed, and the
-  // line break at its end after Step::line.
+  // The finished line as it was shown: its characters in the terminal's bytes, each glyph shown as '?'
+  // as kNotCharacter, and the line break at its end after Step::line.
   const std::string& line() const { return line_; }
+
+  // The byte that stands in the line for a typed byte that is no character: it starts none and ends none
+  // in any of the terminal's encodings, so that the conversion shows and tells it as one '?' whatever
+  // stands beside it, and no bytes shown apart ever join into a character.
+  static constexpr char kNotCharacter = '\xff';
 
  private:
   // A character of the line as the terminal shows it.
@@ -54,10 +64,16 @@ class LineEditor {
     bool cut_short;
   };
   Read read_glyph(std::string_view bytes) const;
+  Place prompt_end() const;
 
   Step key(unsigned char byte, std::string& echo);
-  Step escape_sequence(std::string& echo);
+  void escape_sequence(std::string& echo);  // the one that has just ended
+  void control_key(std::string& echo);
+  void alt_key(std::string& echo);
   Step character(std::string& echo);
+  bool in_word(size_t glyph) const;
+  size_t word_start() const;  // before the cursor
+  size_t word_end() const;    // after it
   void insert(std::string_view bytes, Glyph glyph, std::string& echo);
   void erase(size_t from, size_t to, std::string& echo);  // the glyphs from `from` to before `to`
   void recall(int step, std::string& echo);
@@ -71,14 +87,17 @@ class LineEditor {
 
   Decoder decode_ = decode_utf8;
   int columns_ = 80;
-  int prompt_width_ = 0;
+  std::string prompt_;
+  Place prompt_end_{0, 0};  // where the prompt leaves the cursor
   size_t room_ = 0;
   std::string bytes_;
   std::vector<Glyph> glyphs_;
   size_t cursor_ = 0;      // the glyph that the cursor stands before
   Place shown_{0, 0};      // where the terminal's cursor is
   Place drawn_end_{0, 0};  // where what the terminal shows of the line ends
-  std::string pending_;    // the start of a character or of an escape sequence
+  std::string pending_;    // the start of a character
+  EscapeReader escape_;
+  bool in_escape_ = false;
   std::string line_;
   std::vector<std::string> history_;  // the session's lines, oldest first
   size_t recalled_ = 0;               // the history line shown; history_.size() for the line being typed

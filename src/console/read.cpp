@@ -117,9 +117,8 @@ bool read_field(char* dst, size_t room, Kept& kept) {
   // The stored bytes are the word's first ones, one for one.
   size_t stored_end = in.keep_from + std::strlen(dst), start = in.keep_from, end = in.offset_of(in.pos);
   kept.cut = altered.cut;
-  kept.not_characters =
-      altered.zero || std::any_of(in.replaced.begin(), in.replaced.end(),
-                                  [&](size_t offset) { return offset >= start && offset < stored_end; });
+  kept.not_characters = std::any_of(in.replaced.begin(), in.replaced.end(),
+                                    [&](size_t offset) { return offset >= start && offset < stored_end; });
   // A control character next to the word, or inside it, was typed with it.
   kept.controls = std::any_of(in.dropped.begin(), in.dropped.end(),
                               [&](size_t offset) { return offset >= start && offset <= end; });

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,13 +18,16 @@
 #include "console/encoding.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
+#include "console/sequences.h"
 #include "text/codec.h"
 
 namespace {
 
-constexpr char kClear[] = "\x1b[H\x1b[2J";   // cursor home, erase screen
-constexpr char kColors[] = "\x1b[0;%d;%dm";  // plain attributes, then text and background colour
-constexpr char kOwnColors[] = "\x1b[0m";     // the terminal's own colours back
+using sequence::kClear, sequence::kColors, sequence::kOwnColors;
+
+// How long each byte of an escape sequence, or of a character, is waited for once its first has come:
+// long enough for a key's bytes that a slow link splits, short enough for the Esc key alone.
+constexpr int kNextByteMs = 500;
 
 // Text colour codes of the palette's digits; a background's code is ten more.
 constexpr int kTextColor[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -31,9 +35,9 @@ constexpr int kTextColor[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 
 constexpr int kWayOut[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-bool escapes = false;  // clearing and colours reach a terminal that takes them
-bool colors = false;   // ... and the user has not asked for no colour
-bool keyboard = false;
+bool escapes = false;            // clearing and colours reach a terminal that takes them
+bool colors = false;             // ... and the user has not asked for no colour
+bool input_is_terminal = false;  // standard input is a terminal, whose mode was read at the start
 termios original_mode;
 volatile sig_atomic_t mode_changed = 0;
 volatile sig_atomic_t colors_changed = 0;
@@ -41,7 +45,8 @@ bool input_closed = false;            // standard input was closed when the prog
 bool output_closed = false;           // and standard output: data written to it would go nowhere
 volatile sig_atomic_t way_out = 0;    // the signal that asked the run to end, once one has
 volatile sig_atomic_t continued = 0;  // the program went on after a stop: the terminal is to be taken again
-char colors_set[24];                  // the sequence of the colours set last, for after a stop
+volatile sig_atomic_t size_changed = 0;  // the window's size changed: an edited line is drawn again
+char colors_set[24];                     // the sequence of the colours set last, for after a stop
 size_t colors_set_size = 0;
 struct sigaction stop_action;
 
@@ -85,7 +90,7 @@ void end_of_run() {
 }
 
 Mode mode_for_typing() {
-  bool needs_iutf8 = keyboard && terminal_is_utf8() && !(original_mode.c_iflag & IUTF8);
+  bool needs_iutf8 = input_is_terminal && terminal_is_utf8() && !(original_mode.c_iflag & IUTF8);
   return needs_iutf8 ? Mode::typing : Mode::as_found;
 }
 
@@ -107,7 +112,8 @@ void take_mode(Mode mode) {
 // the screen can be used at once.
 void take_terminal_again(Mode mode) {
   continued = 0;
-  if (keyboard && !mode_changed) tcgetattr(STDIN_FILENO, &original_mode);  // the shell's, as it is now
+  if (input_is_terminal && !mode_changed)
+    tcgetattr(STDIN_FILENO, &original_mode);  // the shell's, as it is now
   take_mode(mode);
   if (colors_set_size > 0) {
     colors_changed = 1;
@@ -146,6 +152,8 @@ void on_stop(int signal) {
 
 void on_continue(int) { continued = 1; }
 
+void on_resize(int) { size_changed = 1; }
+
 // The signals that the program handles, blocked while it checks what they recorded.
 sigset_t handled_signals() {
   sigset_t set;
@@ -153,10 +161,12 @@ sigset_t handled_signals() {
   for (int signal : kWayOut) sigaddset(&set, signal);
   for (int signal : kStops) sigaddset(&set, signal);
   sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
   return set;
 }
 
-// Without SA_RESTART, so that a signal interrupts the wait it arrives at. A signal that the program was
+// Without SA_RESTART, so that a signal interrupts the wait it arrives at; a change of the window's size,
+// which comes often and asks nothing of other calls, restarts them. A signal that the program was
 // started with ignored (under nohup, say) stays ignored.
 void handle(int signal, void (*handler)(int)) {
   struct sigaction current;
@@ -164,63 +174,99 @@ void handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = handled_signals();
+  if (signal == SIGWINCH) action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
   if (handler == on_stop) stop_action = action;
 }
 
+// What a wait for input came back for.
+enum class Woken {
+  input,        // something to read, or the end of the input: a read tells which
+  ending,       // a way-out signal: the wait counts as the end of the input
+  taken_again,  // the terminal was taken again after a stop
+  resized,      // the window changed its size
+};
+
 // Waits until standard input has something to read or has ended, taking the terminal again after a stop.
-// False once a signal has asked the run to end: the wait then counts as the end of the input. With
-// `taken_again` it also returns true, setting that, at once after the terminal was taken again.
-bool wait_for_input(Mode mode, bool* taken_again = nullptr) {
+// With `for_editor` it also comes back at once after the terminal was taken again or the window changed
+// its size, for the edited line to be drawn again; other waits wait on.
+Woken wait_for(Mode mode, bool for_editor) {
   const sigset_t handled = handled_signals();
   for (;;) {
     sigset_t unblocked;
     sigprocmask(SIG_BLOCK, &handled, &unblocked);
     // Checked with the signals blocked and waited for with them let through at once, so that none falls
     // between the check and the wait.
-    bool ending = way_out, stopped = continued;
+    bool ending = way_out, stopped = continued, new_size = for_editor && size_changed;
     int ready = 0;
     if (stopped && !ending) take_terminal_again(mode);
-    if (!ending && !stopped) {
+    if (new_size && !stopped) size_changed = 0;
+    if (!ending && !stopped && !new_size) {
       pollfd input{STDIN_FILENO, POLLIN, 0};
       ready = ppoll(&input, 1, nullptr, &unblocked);
     }
     int error = errno;
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-    if (ending) return false;
-    if (stopped && taken_again) return *taken_again = true;
-    if (ready > 0 || (ready < 0 && error != EINTR)) return true;  // a read tells the rest
+    if (ending) return Woken::ending;
+    if (stopped && for_editor) return Woken::taken_again;
+    if (new_size) return Woken::resized;
+    if (ready > 0 || (ready < 0 && error != EINTR)) return Woken::input;
   }
 }
+
+// False once a signal has asked the run to end: the wait then counts as the end of the input.
+bool wait_for_input(Mode mode) { return wait_for(mode, false) == Woken::input; }
 
 // A read that comes back for want of input: interrupted, or on an input left non-blocking.
 bool read_again(ssize_t n) { return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK); }
 
-// Waits up to a moment for the next byte of a key press that has begun.
+// Waits up to kNextByteMs for the next byte of a key press that has begun; false when none came (or the
+// run is asked to end).
 bool next_key_byte(unsigned char& c) {
-  pollfd keyboard_fd{STDIN_FILENO, POLLIN, 0};
-  return poll(&keyboard_fd, 1, 50) == 1 && read(STDIN_FILENO, &c, 1) == 1;
+  auto now_ms = [] {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+  };
+  const long long deadline = now_ms() + kNextByteMs;
+  while (!way_out) {
+    long long left = deadline - now_ms();
+    if (left < 0) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;  // a signal: the byte may still come
+    if (ready != 1) return false;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return true;
+    if (!read_again(n)) return false;
+  }
+  return false;
 }
 
-// Takes the bytes that follow the first one of a key press: an escape sequence's, or a character's.
+// Takes the bytes that follow the first one of a key press: a whole escape sequence's, or a character's.
 void rest_of_key(unsigned char first) {
   unsigned char c;
-  if (first == 0x1b) {
-    if (!next_key_byte(c)) return;   // the Esc key itself
-    if (c == 'O') next_key_byte(c);  // ESC O and one byte: a function key
-    if (c == '[')                    // ESC [, parameters, one final byte: arrows and the like
-      while (next_key_byte(c) && (c < 0x40 || c > 0x7e)) {
+  if (first == sequence::kEsc) {
+    EscapeReader reader(terminal_decoder());
+    reader.start();
+    while (next_key_byte(c)) {
+      EscapeReader::Step step = reader.take(c);
+      if (step == EscapeReader::Step::more) continue;
+      if (step == EscapeReader::Step::before && c == sequence::kEsc) {
+        reader.start();  // the Esc key, then a sequence: both are the one press
+        continue;
       }
+      return;
+    }
     return;
   }
-  // The bytes of one character: as many as the codec reads it as, GB18030's the same as GBK's.
+  // The bytes of one character: as many as the codec reads it as.
   std::string key(1, char(first));
-  Decoder decode = terminal_is_utf8() ? decode_utf8 : decode_gbk;
-  while (decode(key).length > key.size() && next_key_byte(c)) key += char(c);
+  while (terminal_decoder()(key).length > key.size() && next_key_byte(c)) key += char(c);
 }
 
 // Lines are edited by the program where a person types at a terminal that takes escape sequences.
-bool edits_lines() { return keyboard && escapes; }
+bool edits_lines() { return input_is_terminal && escapes; }
 
 // Reads one line as the editor edits it, a byte at a time, so that what is typed after its Enter stays
 // for the next read or key wait; 0 at the end of the input.
@@ -228,9 +274,13 @@ size_t read_edited(char* buffer, size_t size) {
   static LineEditor editor;  // made at the first edited line; its history lasts the session
   take_mode(Mode::editing);  // before the prompt shows, so that no key typed at once is echoed
   flush();
-  int columns = 80, lines = 0;
-  window_size(columns, lines);
-  editor.start(last_line_shown(), columns, terminal_is_utf8() ? decode_utf8 : decode_gbk, size);
+  auto columns = [] {
+    int width = 80, lines = 0;
+    window_size(width, lines);
+    return width;
+  };
+  size_changed = 0;  // the line starts at the size the window has now
+  editor.start(last_line_shown(), columns(), terminal_decoder(), size);
   using Step = LineEditor::Step;
   Step step = Step::more;
   std::string echo;
@@ -239,10 +289,12 @@ size_t read_edited(char* buffer, size_t size) {
     if (step == Step::soon) {
       step = next_key_byte(c) ? editor.take(c, echo) : editor.no_more();
     } else {
-      bool taken_again = false;
-      if (!wait_for_input(Mode::editing, &taken_again)) break;  // a way-out signal: the end of the input
-      if (taken_again) {
-        editor.redraw(echo);  // after the prompt, which shows again after a stop
+      Woken woken = wait_for(Mode::editing, true);
+      if (woken == Woken::ending) break;  // a way-out signal: the end of the input
+      if (woken == Woken::taken_again) {
+        editor.redraw(columns(), echo);  // after the prompt, which shows again after a stop
+      } else if (woken == Woken::resized) {
+        editor.resize(columns(), echo);
       } else {
         ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n == 1) step = editor.take(c, echo);
@@ -279,11 +331,12 @@ void init_terminal() {
   const char* term = std::getenv("TERM");
   escapes = isatty(STDOUT_FILENO) && !(term && std::string_view(term) == "dumb");
   colors = escapes && !env_set("NO_COLOR");
-  keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_mode) == 0;
+  input_is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &original_mode) == 0;
   std::atexit(end_of_run);
   for (int signal : kWayOut) handle(signal, on_way_out);
   for (int signal : kStops) handle(signal, on_stop);
   handle(SIGCONT, on_continue);
+  handle(SIGWINCH, on_resize);
   std::signal(SIGPIPE, SIG_IGN);  // a screen that nobody reads any more must not end the run before it saves
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the save's write, which the save tells
 }
@@ -341,7 +394,7 @@ void set_colors(unsigned digits) {
 }
 
 void wait_key() {
-  if (!keyboard || way_out) {
+  if (!input_is_terminal || way_out) {
     flush();
     return;
   }
@@ -356,7 +409,7 @@ void wait_key() {
   give_mode_back();
 }
 
-bool typing_at_terminal() { return keyboard; }
+bool typing_at_terminal() { return input_is_terminal; }
 
 size_t read_typed(char* buffer, size_t size) {
   if (edits_lines()) return read_edited(buffer, size);

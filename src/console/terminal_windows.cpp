@@ -26,7 +26,7 @@ struct Stream {
 };
 
 Stream in, screen_out, errors;
-bool colors = false;  // the screens set the console's colours: it is a console, and NO_COLOR is unset
+bool colors = false;  // the screens set the console's colors: it is a console, and NO_COLOR is unset
 WORD original_colors = 0;
 volatile LONG colors_changed = 0;
 volatile LONG mode_changed = 0;
@@ -94,22 +94,22 @@ bool write_text(const Stream& stream, const char* gbk, size_t size) {
   return write_bytes(stream.handle, bytes.data(), bytes.size());
 }
 
-// Every cell of the console's buffer, and the colours it writes in now.
-bool buffer_cells(DWORD& cells, WORD& colours) {
+// Every cell of the console's buffer, and the attributes (colors) it writes in now.
+bool buffer_cells(DWORD& cells, WORD& attributes) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(screen_out.handle, &info)) return false;
   cells = DWORD(info.dwSize.X) * DWORD(info.dwSize.Y);
-  colours = info.wAttributes;
+  attributes = info.wAttributes;
   return true;
 }
 
-// The colours of the whole console, as the color command sets them: every cell, and what comes after.
-void color_console(WORD colours) {
+// The colors of the whole console, as the color command sets them: every cell, and what comes after.
+void color_console(WORD attributes) {
   DWORD cells, done;
   WORD now;
   if (!buffer_cells(cells, now)) return;
-  SetConsoleTextAttribute(screen_out.handle, colours);
-  FillConsoleOutputAttribute(screen_out.handle, colours, cells, COORD{0, 0}, &done);
+  SetConsoleTextAttribute(screen_out.handle, attributes);
+  FillConsoleOutputAttribute(screen_out.handle, attributes, cells, COORD{0, 0}, &done);
 }
 
 void give_mode_back() {
@@ -135,7 +135,7 @@ void give_size_back() {
 }
 
 // At the end of the run, on the main thread (the control handler only asks the run to end): the mode,
-// size and colours that the console had at the start.
+// size and colors that the console had at the start.
 void restore_console() {
   give_mode_back();
   give_size_back();
@@ -325,10 +325,10 @@ void clear_screen() {
   if (!screen_out.console) return;
   flush();  // what came before goes first, to be cleared
   DWORD cells, done;
-  WORD colours;
-  if (!buffer_cells(cells, colours)) return;
+  WORD attributes;
+  if (!buffer_cells(cells, attributes)) return;
   FillConsoleOutputCharacterW(screen_out.handle, L' ', cells, COORD{0, 0}, &done);
-  FillConsoleOutputAttribute(screen_out.handle, colours, cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(screen_out.handle, attributes, cells, COORD{0, 0}, &done);
   SetConsoleCursorPosition(screen_out.handle, COORD{0, 0});
 }
 
@@ -336,7 +336,7 @@ void set_colors(unsigned digits) {
   if (!colors) return;
   flush();
   colors_changed = 1;
-  // The digits are the console's own colour bits: blue 1, green 2, red 4, bright 8; the background's above.
+  // The digits are the console's own color bits: blue 1, green 2, red 4, bright 8; the background's above.
   color_console(WORD(digits & 0xff));
 }
 

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "console/read.h"
 #include "console/terminal.h"
 #include "ops/notice.h"
@@ -21,6 +23,21 @@ constexpr char kYesNo[] = "     |     1.是         2.否    |\n";
 constexpr const char* kMoreBox[] = {kBorder, kSide, kAskMore, kSide, kYesNo, kSide, kBorder};
 constexpr char kChoose[] = "  请选择1-2：";
 
+// How the screen asks for each field of a new record.
+// clang-format off
+constexpr FieldPrompt kRecordPrompts[] = {
+    {&kNumberField, "学号："},
+    {&kNameField, "名字："},
+    {&kSexField, "性别："},
+    {&kAgeField, "年龄："},
+    {&kBirthField, "出生日期："},
+    {&kAddrField, "地址："},
+    {&kTelField, "电话号码："},
+    {&kMailField, "mail："},
+};
+// clang-format on
+static_assert(std::size(kRecordPrompts) == std::size(kFields), "a new record has every field");
+
 void show_box(std::span<const char* const> lines) {
   clear_screen();
   out_lines(lines);
@@ -28,8 +45,8 @@ void show_box(std::span<const char* const> lines) {
 
 // Reads the eight fields straight into r; false when the input ends first.
 bool read_record(Student& r) {
-  for (const Field& field : kFields)
-    if (!ask_record_field(field.add_prompt, field, r)) return false;
+  for (const FieldPrompt& asked : kRecordPrompts)
+    if (!ask_record_field(asked.prompt, *asked.field, r)) return false;
   return true;
 }
 

@@ -1,8 +1,11 @@
+#include <cstring>
+
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "ops/screens.h"
 #include "store/record.h"
 #include "store/store_file.h"
+#include "text/columns.h"
 #include "text/controls.h"
 
 namespace {
@@ -10,7 +13,8 @@ namespace {
 constexpr char kHead[] = " 学号  | 姓名   | 性别 | 年龄 | 出生年月 | 地址   |  电话号码   |  mail\n";
 // Ends with a blank after its line break: the first row stands one column to the right of the others.
 constexpr char kHeadRule[] = "       |        |      |      |          |        |             |     \n ";
-constexpr char kListRow[] = "% -10ld%-9s%-5s% -6d%-11s%-11s%-15s%-20s\n";
+// Each text padded to its columns with field_width.
+constexpr char kListRow[] = "% -10ld%-*s%-*s% -6d%-*s%-*s%-*s%-*s\n";
 constexpr char kChangedOutside[] = "\n注意：xsxxk.txt 已被其他程序改动，以上是它现在的 %d 条记录。\n";
 constexpr char kChangedOutsideKept[] =
     "\n注意：xsxxk.txt 已被其他程序改动，以上是它现在的 %d 条记录；它不是 GBK "
@@ -43,9 +47,16 @@ Student as_shown(const Student& stored) {
   return r;
 }
 
+int field_width(const char* text, int columns) {
+  size_t bytes = std::strlen(text);
+  return columns + int(bytes - gbk_columns({text, bytes}));
+}
+
 void print_list_row(const Student& stored) {
   Student r = as_shown(stored);
-  outf(kListRow, long{r.num}, r.name, r.sex, r.age, r.birth, r.addr, r.tel, r.mail);
+  outf(kListRow, long{r.num}, field_width(r.name, 9), r.name, field_width(r.sex, 5), r.sex, r.age,
+       field_width(r.birth, 11), r.birth, field_width(r.addr, 11), r.addr, field_width(r.tel, 15), r.tel,
+       field_width(r.mail, 20), r.mail);
 }
 
 void Display() {

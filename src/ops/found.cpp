@@ -1,6 +1,7 @@
 #include "console/read.h"
 #include "console/terminal.h"
 #include "ops/key.h"
+#include "ops/notice.h"
 #include "ops/screens.h"
 
 namespace {
@@ -31,6 +32,17 @@ constexpr const char* kMenu[] = {
 // clang-format on
 constexpr char kChoose[] = "请选择想要查询的项目1-7：";
 constexpr int kLeave = 7;
+// The fields of choices 1 to 6, and how each asks for its key.
+// clang-format off
+constexpr FieldPrompt kKeys[] = {
+    {&kNumberField, "请输入查询学号："},
+    {&kNameField, "请输入学生姓名："},
+    {&kSexField, "请输入学生性别："},
+    {&kAgeField, "请输入学生年龄："},
+    {&kBirthField, "请输入学生出生日期："},
+    {&kAddrField, "请输入学生地址："},
+};
+// clang-format on
 
 constexpr char kFoundHead[] = "查询到的信息如下：\n";
 constexpr char kColumns[] = "  学号    姓名    性别  年龄  出生年月    地址        电话号码       mail\n";
@@ -57,10 +69,11 @@ void Found() {
       more = 0;
       continue;
     }
+    const FieldPrompt* asked = chosen_field(kKeys, choice);
+    if (!asked) continue;
     Key key;
-    key.field = nth_field_with(&Field::search_prompt, choice);
-    if (!key.field) continue;
-    if (!ask_key(key, key.field->search_prompt)) return;
+    key.field = asked->field;
+    if (!ask_key(key, asked->prompt)) return;
     for (int i = 0; i < N; ++i) {
       if (!matches(s[i], key)) continue;
       if (!head_shown) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "console/encoding.h"
@@ -75,6 +76,9 @@ const char* why_failed(int error) {
     case EROFS: return "文件系统只读";
     case EBUSY: return "文件正被其他程序使用";
     case EISDIR: return "同名的是一个目录";
+    case ENOTDIR: return "路径中有一项不是目录";
+    case ENAMETOOLONG: return "路径太长";
+    case ENOMEM: return "内存不足";
     case EIO: return "读写出错";
     case ENOENT: return "文件不存在";
     default: return "系统错误";
@@ -87,7 +91,10 @@ const char* why_not_whole(const Load& load) {
     case Load::too_many: return "中的记录超过 40 条";
     case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
     case Load::zero_byte: return "中有零字节，已换成“?”";
-    case Load::not_characters: return "中有不是 UTF-8 字符的字节，已换成“?”";
+    case Load::not_characters:
+      return load.converted_from && std::strcmp(load.converted_from, "UTF-16") == 0
+                 ? "中有不是 UTF-16 字符的字节，已换成“?”"
+                 : "中有不是 UTF-8 字符的字节，已换成“?”";
     case Load::too_long: return "超过 1 MiB";
     default: return "中有过长的文字项，已截短";
   }

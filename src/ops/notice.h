@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "console/terminal.h"
@@ -23,6 +24,17 @@ bool ask_field(const char* prompt, char* dst, size_t room);
 
 // Shows `prompt` and reads `field` of r: a number, or a text as ask_field reads it.
 bool ask_record_field(const char* prompt, const Field& field, Student& r);
+
+// A field and how one screen asks for it.
+struct FieldPrompt {
+  const Field* field;
+  const char* prompt;
+};
+
+// The field of a screen's menu choice, from 1 in the order of `menu`; nullptr for a choice it lacks.
+inline const FieldPrompt* chosen_field(std::span<const FieldPrompt> menu, int choice) {
+  return choice >= 1 && size_t(choice) <= menu.size() ? &menu[size_t(choice) - 1] : nullptr;
+}
 
 // A file's name as a notice shows it: in the program's GBK as the system spells it, each control character
 // a '?' that the terminal never acts on.

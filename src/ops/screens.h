@@ -14,5 +14,9 @@ void paixu();    // sorts the table by student number
 // moves the cursor, clears or recolours the screen.
 Student as_shown(const Student& r);
 
+// The printf field width that pads the GBK text to `columns` columns: its bytes where each character takes
+// a column a byte (everything CP936 holds), more where a character's bytes outnumber its columns.
+int field_width(const char* text, int columns);
+
 // One record as one row of the listing.
 void print_list_row(const Student& r);

@@ -54,9 +54,21 @@ constexpr const char* kFieldMenuByName[] = {
 };
 // clang-format on
 constexpr char kChooseField[] = "请选择想要修改的项目1-7：";
+// The fields of choices 1 to 6, and how each asks for its new value.
+// clang-format off
+constexpr FieldPrompt kChanges[] = {
+    {&kSexField, "新性别："},
+    {&kAgeField, "新年龄："},
+    {&kBirthField, "新出生日期："},
+    {&kAddrField, "新地址："},
+    {&kTelField, "新电话号码："},
+    {&kMailField, "新mail："},
+};
+// clang-format on
 constexpr int kDone = 7;
 
-constexpr char kModifyRow[] = "% 6ld%8s%6s% 6d%10s%10s%15s%20s\n";
+// Each text padded to its columns with field_width.
+constexpr char kModifyRow[] = "% 6ld%*s%*s% 6d%*s%*s%*s%*s\n";
 constexpr char kChanged[] = "修改已成功！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kChangedNotSaved[] = "修改已成功，但尚未保存！是否继续修改此项目的其他数据：(Y/N)";
 constexpr char kBackToMenu[] = "是否返回修改其他数据：(Y/N)";
@@ -81,8 +93,8 @@ void show_whom_menu() {
 // Reads the new value of the field of menu choice 1 to 6 straight into r; true for any other choice,
 // which changes nothing; false at the end of input.
 bool read_change(Student& r, int choice) {
-  const Field* field = nth_field_with(&Field::change_prompt, choice);
-  return !field || ask_record_field(field->change_prompt, *field, r);
+  const FieldPrompt* change = chosen_field(kChanges, choice);
+  return !change || ask_record_field(change->prompt, *change->field, r);
 }
 
 // The edit loop of one record, then the question that sets `back_to_menu`: false at the end of input.
@@ -101,8 +113,9 @@ bool edit(Student& r, const Variant& variant, int& back_to_menu) {
     if (!read_change(r, choice)) return false;
     out(variant.after_change);
     Student shown = as_shown(r);
-    outf(kModifyRow, long{shown.num}, shown.name, shown.sex, shown.age, shown.birth, shown.addr, shown.tel,
-         shown.mail);
+    outf(kModifyRow, long{shown.num}, field_width(shown.name, 8), shown.name, field_width(shown.sex, 6),
+         shown.sex, shown.age, field_width(shown.birth, 10), shown.birth, field_width(shown.addr, 10),
+         shown.addr, field_width(shown.tel, 15), shown.tel, field_width(shown.mail, 20), shown.mail);
     out(save_table(N) ? kChanged : kChangedNotSaved);
     if (!read_yes_no(more_edits)) return false;
   }

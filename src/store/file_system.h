@@ -18,6 +18,11 @@ constexpr char kLineEnd[] = "\n";
 constexpr char kPathSeparators[] = "/";
 #endif
 
+#ifdef _WIN32
+// The errno value that the notices know for an error of Windows, as GetLastError gives it.
+int errno_of(unsigned long error);
+#endif
+
 struct FileStatus {
   enum Kind { missing, regular, directory, symbolic_link, other } kind = missing;
   uint32_t mode = 0;  // permission bits

@@ -126,11 +126,18 @@ int check_names() {
   return status.links > uint32_t(own) + 1 ? kOtherNames : 0;
 }
 
-// How the bytes of a store file are read, settled once for each content: a byte-order mark means UTF-8;
-// otherwise bytes that are all GBK characters are GBK, kept as they are; only bytes that are not and are
-// all UTF-8 characters are UTF-8. Bytes that are neither are read as GBK, as they are.
-bool read_as_utf8(std::string_view bytes) {
-  return utf8_bom_length(bytes) > 0 || (!valid_gbk(bytes) && valid_utf8(bytes));
+// How the bytes of a store file are read, settled once for each content: a byte-order mark means UTF-16 or
+// UTF-8; otherwise bytes that are all GBK characters are GBK, kept as they are; only bytes that are not
+// and are all UTF-8 characters are UTF-8. Bytes that are neither are read as GBK, as they are. Returns the
+// encoding of a file that is not GBK, its text then in `utf8` (without the mark); null for GBK.
+const char* utf8_of(std::string_view bytes, std::string& utf8) {
+  if (Utf16Mark mark = utf16_mark(bytes); mark != Utf16Mark::none) {
+    utf16_bytes_to_utf8(bytes.substr(kUtf16BomLength), mark == Utf16Mark::big_endian, utf8);
+    return "UTF-16";
+  }
+  if (utf8_bom_length(bytes) == 0 && (valid_gbk(bytes) || !valid_utf8(bytes))) return nullptr;
+  utf8 = bytes.substr(utf8_bom_length(bytes));
+  return "UTF-8";
 }
 
 // True when `text` is how the program writes `number`.
@@ -182,19 +189,18 @@ int scan_record(Source& in, Student& r, Scan& stop, Load& load) {
 Load parse(std::string_view all, Student* slots, int capacity) {
   Load load;
   std::string_view bytes = all.substr(0, kMostStoreBytes);
-  load.utf8 = read_as_utf8(bytes);
-  std::string converted;
-  if (load.utf8) {
+  std::string utf8, converted;
+  load.converted_from = utf8_of(bytes, utf8);
+  if (load.converted_from) {
     // The conversion makes a zero byte '?', as the loading of a GBK file does, and so each byte that is no
-    // UTF-8 character (of a file with a byte-order mark): each is told all the same.
+    // character (of a file with a byte-order mark): each is told all the same.
     std::vector<size_t> replaced;
-    std::string_view text = bytes.substr(utf8_bom_length(bytes));
-    to_gbk(text, decode_utf8, true, converted, &replaced);
-    size_t zeros = std::count(text.begin(), text.end(), '\0');
+    to_gbk(utf8, decode_utf8, true, converted, &replaced);
+    size_t zeros = std::count(utf8.begin(), utf8.end(), '\0');
     load.zero_bytes = zeros > 0;
     load.stray_bytes = replaced.size() > zeros;
   }
-  std::string_view text = load.utf8 ? std::string_view(converted) : bytes;
+  std::string_view text = load.converted_from ? std::string_view(converted) : bytes;
   Source in;
   in.pos = text.data();
   in.end = text.data() + text.size();
@@ -222,7 +228,8 @@ Load parse(std::string_view all, Student* slots, int capacity) {
 
 // What of a loaded file the first save keeps as a backup before it rewrites it.
 void note_backup_due(const Load& load) {
-  backup_due = load.status != Load::whole || load.utf8 || load.other_numbers;  // the first save writes GBK
+  backup_due =
+      load.status != Load::whole || load.converted_from || load.other_numbers;  // the first save writes GBK
   other_numbers = load.other_numbers;
 }
 

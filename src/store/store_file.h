@@ -34,13 +34,15 @@ struct Load {
     cut_short,       // the last record ends early; its missing text fields hold kMissingWord
     word_cut,        // a word too long for its field was cut to the field's room
     zero_byte,       // a zero byte, which no field can hold, was replaced by '?'
-    not_characters,  // bytes of a UTF-8 file that are no character were replaced by '?'
+    not_characters,  // bytes of a UTF-8 or UTF-16 file that are no character were replaced by '?'
     other_names,     // the file has names elsewhere (hard links), which a save would split; nothing is loaded
     too_long,        // the file is longer than kMostStoreBytes; what its start holds is loaded
   } status = whole;
-  int count = 0;      // records loaded
-  int error = 0;      // errno of an unreadable file
-  bool utf8 = false;  // the file is UTF-8 text, converted to GBK as it was loaded
+  int count = 0;  // records loaded
+  int error = 0;  // errno of an unreadable file
+  // The encoding of a file that is not GBK, "UTF-8" or "UTF-16", converted to GBK as it was loaded; null
+  // for a GBK file.
+  const char* converted_from = nullptr;
   // Every flaw of the loaded part, whatever `status` tells first.
   bool zero_bytes = false, cut_words = false, stray_bytes = false;
   // A number written otherwise than the program writes it (0042, +1001, -0): the first save keeps the file.

@@ -281,6 +281,30 @@ void append_utf16(char32_t code, std::basic_string<Unit>& out) {
 
 }  // namespace
 
+void utf16_bytes_to_utf8(std::string_view bytes, bool big_endian, std::string& out) {
+  constexpr char kNoCharacter = '\xFF';
+  auto unit = [&](size_t at) {
+    auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+  };
+  size_t at = 0;
+  for (; bytes.size() - at >= 2; at += 2) {
+    char32_t code = unit(at);
+    if (code >= 0xD800 && code <= 0xDBFF && bytes.size() - at >= 4) {
+      char32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+    }
+    if (is_surrogate(code))
+      out += kNoCharacter;
+    else
+      put_utf8(code, out);
+  }
+  if (at < bytes.size()) out += kNoCharacter;
+}
+
 template <class Unit>
 void gbk_to_utf16(std::string_view gbk, std::basic_string<Unit>& out) {
   for (size_t at = 0; at < gbk.size();) {

@@ -52,6 +52,11 @@ inline size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out) {
   return to_gbk(utf8, decode_utf8, final, out);
 }
 
+// Appends the UTF-8 of `bytes`, UTF-16 in the byte order given (a text file's, its byte-order mark left
+// out). Each unit that is no character (a lone surrogate, a last byte without its pair) is the byte 0xFF,
+// which is no UTF-8: a reading of the UTF-8 then replaces and tells it as it does any such byte.
+void utf16_bytes_to_utf8(std::string_view bytes, bool big_endian, std::string& out);
+
 // UTF-16, as the Windows calls take and give it (in wchar_t there). A sequence that is no character, and
 // a lone surrogate, become '?'; UTF-8 that is none becomes U+FFFD, as Windows' own conversion has it.
 template <class Unit>

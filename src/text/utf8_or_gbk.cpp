@@ -65,6 +65,12 @@ bool is_gb2312_text(const unsigned char* p, size_t n, bool whole) {
 
 size_t utf8_bom_length(std::string_view text) { return text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0; }
 
+Utf16Mark utf16_mark(std::string_view text) {
+  if (text.starts_with("\xFF\xFE")) return Utf16Mark::little_endian;
+  if (text.starts_with("\xFE\xFF")) return Utf16Mark::big_endian;
+  return Utf16Mark::none;
+}
+
 bool reads_as_utf8(std::string_view text, bool whole) {
   if (utf8_bom_length(text)) return true;
   auto p = reinterpret_cast<const unsigned char*>(text.data());

@@ -11,6 +11,12 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The length of the byte-order mark that `text` starts with: 3 or 0.
 size_t utf8_bom_length(std::string_view text);
 
+// A text that starts with UTF-16's byte-order mark (as Notepad saves "Unicode" text) is UTF-16, in the
+// byte order that the mark tells.
+enum class Utf16Mark { none, little_endian, big_endian };
+constexpr size_t kUtf16BomLength = 2;
+Utf16Mark utf16_mark(std::string_view text);
+
 // True when `text` is to be read as UTF-8. A text without non-ASCII characters reads the same either way
 // and is GBK. When `whole` is false the text is only the start of a longer one, and a character cut short
 // at its end does not count against UTF-8.

@@ -43,6 +43,13 @@ class FailingReads final : public ForwardingFileSystem {
 TEST(ImportCsv, ReadsItsFileThroughTheSeamByTheNameGiven) {
   char folder[] = "/tmp/qingtong-import-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Removed {  // however the test ends
+    std::string path;
+    ~Removed() {
+      EXPECT_EQ(chdir("/"), 0);
+      remove_tree(path);
+    }
+  } removed{folder};
   ASSERT_EQ(chdir(folder), 0);
   const std::string name = "学生/班级.csv";  // GBK bytes, as the program holds its text
   ASSERT_EQ(mkdir("学生", 0700), 0);
@@ -54,8 +61,6 @@ TEST(ImportCsv, ReadsItsFileThroughTheSeamByTheNameGiven) {
     EXPECT_EQ(reads.opened.back(), name);
   }
   EXPECT_NE(access("xsxxk.txt", F_OK), 0) << "nothing is written when the file cannot be read";
-  ASSERT_EQ(chdir("/"), 0);
-  remove_tree(folder);
 }
 
 }  // namespace

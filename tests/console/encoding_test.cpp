@@ -94,9 +94,11 @@ TEST_F(Utf8Terminal, TypedTextBecomesGbkAndInvalidBytesQuestionMarks) {
       {"\xff\xfe", "??"},                // one for one
       {"\xe5\xbc"
        "a",
-       "??a"},                          // a sequence broken off
-      {"\xed\xa0\x80", "???"},          // a surrogate is no character
-      {std::string("a\0b", 3), "a?b"},  // no field can hold a zero byte
+       "??a"},                  // a sequence broken off
+      {"\xed\xa0\x80", "???"},  // a surrogate is no character
+      // A zero byte is a control character, for the reading to leave out; no character goes on with it.
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {std::string("\xe5\0", 2), std::string("?\0", 2)},
   };
   for (const Case& c : cases) EXPECT_EQ(typed(c.utf8), c.gbk) << c.utf8;
 }

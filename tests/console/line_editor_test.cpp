@@ -53,7 +53,7 @@ TEST(LineEditor, TakesNoControlAndDrawsTheLineAgain) {
   EXPECT_EQ(editor.no_more(), LineEditor::Step::more);  // it was the Esc key alone
   EXPECT_EQ(type(editor, "b\x1b[D"), "b\x1b[D");
   std::string echo;
-  editor.redraw(echo);  // after the prompt, shown again
+  editor.redraw(80, echo);  // after the prompt, shown again
   EXPECT_EQ(echo, "ab\x1b[D");
   EXPECT_EQ(type(editor, "\x04"), "\x1b[J");  // Ctrl-D on a line deletes
   EXPECT_EQ(type(editor, "\x15"), "\x1b[D\x1b[J");
@@ -75,6 +75,33 @@ TEST(LineEditor, KeepsTheRoomOfTheLineForItsEnter) {
   editor.start("", 80, decode_utf8, 4);
   EXPECT_EQ(type(editor, "abcd" + kZhang + "\r"), "abc\n");
   EXPECT_EQ(editor.line(), "abc\n");
+}
+
+// Bytes shown apart as '?' are handed on as bytes that no conversion joins, in the line and in the
+// history alike.
+TEST(LineEditor, HandsOnEachGlyphShownAsAQuestionMarkAsNoCharacter) {
+  LineEditor editor;
+  editor.start("", 80, decode_utf8, 64);
+  EXPECT_EQ(type(editor,
+                 "\xe4\xb8"
+                 "a\x7f\x80"),
+            "??a\x1b[D\x1b[J?");
+  type(editor, "\r");
+  const std::string broken(3, LineEditor::kNotCharacter);
+  EXPECT_EQ(editor.line(), broken + "\n");
+  editor.start("", 80, decode_utf8, 64);
+  EXPECT_EQ(type(editor, "\x1b[A"), "???");
+  type(editor, "\r");
+  EXPECT_EQ(editor.line(), broken + "\n");
+}
+
+// A double-width character of the prompt that does not fit at the margin starts the next row, as the
+// terminal puts it; the line goes on after it there.
+TEST(LineEditor, FollowsThePromptAsTheTerminalWrapsIt) {
+  LineEditor editor;
+  editor.start("\xe5\x90\x8d\xe5\xad\x97\xef\xbc\x9a", 5, decode_utf8, 64);  // 名字：, 5 columns wide
+  EXPECT_EQ(type(editor, "abc"), "abc \r");  // a, b, c fill the second row after its "："
+  EXPECT_EQ(type(editor, "\x01"), "\x1b[A\x1b[2C");
 }
 
 }  // namespace

@@ -14,6 +14,14 @@ for file in usr/bin/qingtong usr/share/man/man1/qingtong.1.gz usr/share/man/zh_C
   [ -f "$scratch/root/$file" ] || { echo "missing: /$file"; exit 1; }
 done
 zcat "$scratch/root/usr/share/man/man1/qingtong.1.gz" | grep -q '^\.TH'
+# Every file that the manual pages and the guide copy from an installed path is where the package puts it.
+for text in docs/qingtong.1 docs/qingtong.zh_CN.1 docs/guide.zh_CN.md; do
+  copied=$(sed -n 's/^ *cp \(\/[^ ]*\) .*/\1/p' "$source/$text")
+  [ -n "$copied" ] || { echo "$text: copies no file of the package"; exit 1; }
+  for file in $copied; do
+    [ -f "$scratch/root$file" ] || { echo "$text copies $file, which the package does not have"; exit 1; }
+  done
+done
 zcat "$scratch/root/usr/share/man/zh_CN/man1/qingtong.1.gz" | cmp - "$source/docs/qingtong.zh_CN.1"
 cmp "$scratch/root/usr/share/doc/qingtong/guide.zh_CN.md" "$source/docs/guide.zh_CN.md"
 # As `man -L zh_CN qingtong` finds and reads it, at the width of a common terminal.

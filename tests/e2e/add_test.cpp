@@ -138,7 +138,7 @@ TEST(Add, TypedWordsKeepWholeCharactersWithinTheirFields) {
       "电话号码：注意：此项最多 14 个字节，只保存了“12345678901234”。\n"
       "mail：注意：此项最多 20 个字节，只保存了“abcdefghijklmnopqrst”。\n";
   EXPECT_EQ(r.out, kMainMenu + kCountBox + told + kMoreBox + kListHead + " 7        张" + rare +
-                       "三 ???男 1    €2001.1.1  abcdefghi  12345678901234 abcdefghijklmnopqrst\n" +
+                       "三   ???男 1    €2001.1.1  abcdefghi  12345678901234 abcdefghijklmnopqrst\n" +
                        kPressKey + kMainMenu + kPressKey);
   EXPECT_EQ(dir.read("xsxxk.txt"), "7\n" + gbk("张") + "\x95\x32\x82\x36" + gbk("三") + "\n???" + gbk("男") +
                                        "\n1\n\x80" +

@@ -49,7 +49,10 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
   Untouched untouched(dir);
   Result help = run_with_options(dir, {"--help"}, "1\n0\n");
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.out.starts_with("用法：qingtong [选项]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("用法：" + typed_command() + " [选项]\n")) << help.out;
+  EXPECT_NE(help.out.find("\n                      " + typed_command() + " --export xlsx > 名册.xlsx）"),
+            std::string::npos)
+      << help.out;
   for (const char* option :
        {"  --help ", "  --version ", "  --export csv ", "      --bom ", "      --no-bom ", "  --export xlsx ",
         "  --import csv 文件 ", "      --encoding utf-8|gbk ", "      --fill 文字 ", "学籍号", "家庭住址",
@@ -66,7 +69,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutTouchingAFile) {
 }
 
 TEST(CommandLine, OtherArgumentsAreRefusedWithCodeTwoAndWhy) {
-  const std::string see_usage = "\n请用“qingtong --help”查看用法。\n";
+  const std::string see_usage = "\n请用“" + typed_command() + " --help”查看用法。\n";
   auto unknown = [&](const std::string& a) { return "qingtong：无法识别的参数“" + a + "”" + see_usage; };
   auto not_taken = [&](const std::string& a, const std::string& option) {
     return "qingtong：不接受参数“" + a + "”：“" + option + "”之后不能再有参数" + see_usage;
@@ -186,9 +189,8 @@ TEST(CommandLine, ExportStartsWithAByteOrderMarkOnlyWhenAskedTo) {
   Result both = run_with_options(dir, {"--export", "csv", "--bom", "--no-bom"});
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_EQ(both.out, "");
-  EXPECT_EQ(
-      both.err,
-      "qingtong：不接受参数“--no-bom”：“--export csv”之后不能再有参数\n请用“qingtong --help”查看用法。\n");
+  EXPECT_EQ(both.err, "qingtong：不接受参数“--no-bom”：“--export csv”之后不能再有参数\n请用“" +
+                          typed_command() + " --help”查看用法。\n");
 }
 
 TEST(CommandLine, ExportOfAnEmptyOrMissingRegisterIsTheHeadRowAlone) {

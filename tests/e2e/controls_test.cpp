@@ -59,4 +59,31 @@ TEST(Controls, TheExportWritesThemAsStoredAndSaysWhere) {
             "qingtong：第 2 条记录（学号 1）的电子邮箱含有控制字符，已照原样导出；导入时这一行会被拒绝。\n");
 }
 
+// A typed zero byte is a control character, as Ctrl-A is: left out of the field and told as one.
+TEST(Controls, ATypedZeroByteIsLeftOutAndToldAsAControlCharacter) {
+  TempDir dir;
+  using namespace std::string_literals;
+  Result r = run_piped(dir, "2\n1\n7 a\0b\x01 男 18 b a t m\n2\n0\n"s);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("名字：注意：其中有控制字符（已去掉），保存为“ab”。\n性别："), std::string::npos)
+      << r.out;
+  EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(record({7, "ab", "男", 18, "b", "a", "t", "m"})));
+}
+
+// Bytes of a GBK store file that are no character (0xFF, a lead byte without its trail) are '?' in the CSV
+// file, and said, beside the control characters; the export runs.
+TEST(Controls, TheExportTellsBytesThatAreNoCharacter) {
+  TempDir dir;
+  dir.write("xsxxk.txt", record({7, "张三", "男", 18, "b", "a", "t", "m"}) + "8\nA\xff" +
+                             gbk("三\n男\n18\nb\n") + "\x1b\xff\nt\nm\n");
+  Result r = run_with_options(dir, {"--export", "csv", "--no-bom"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.ends_with("\r\n8,A?三,男,18,b,\x1b?,t,m\r\n")) << r.out;
+  EXPECT_EQ(
+      r.err,
+      "qingtong：第 2 条记录（学号 8）的姓名含有不是字符的字节，已作为“?”导出；导入后这一项就是“?”。\n"
+      "qingtong：第 2 条记录（学号 8）的地址含有控制字符，已照原样导出；导入时这一行会被拒绝。\n"
+      "qingtong：第 2 条记录（学号 8）的地址含有不是字符的字节，已作为“?”导出；导入后这一项就是“?”。\n");
+}
+
 }  // namespace

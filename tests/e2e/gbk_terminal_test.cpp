@@ -10,13 +10,13 @@ TEST(GbkTerminal, ShowsAndStoresGbkBytesUnchanged) {
   TestLocale locale("GBK");
   if (!locale.made()) GTEST_SKIP() << "no GBK locale can be compiled here (localedef is missing)";
   TempDir dir;
-  // A character that GBK lacks, typed as its GB18030 bytes, is kept.
+  // A character that GBK lacks, typed as its GB18030 bytes, is kept, and listed in its two columns.
   std::string rare = "\x95\x32\x82\x36";
   Result r = run_piped(dir, gbk("2\n1\n7 张") + rare + gbk(" 男 18 b a t m\n2\n0\n"), locale.environment());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.starts_with(gbk(kMainMenu))) << utf8(r.out);
   EXPECT_NE(r.out.find(gbk(" 7        张") + rare +
-                       gbk("   男    18   b          a          t              m"
+                       gbk("     男    18   b          a          t              m"
                            "                   \n")),
             std::string::npos)
       << utf8(r.out);

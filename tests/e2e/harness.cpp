@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/files.h"
 
@@ -179,8 +182,14 @@ std::string to_windows(std::string_view typed) {
 
 bool testing_windows_program() { return windows_program() != nullptr; }
 
+std::string typed_command() { return testing_windows_program() ? "qingtong.exe" : "qingtong"; }
+
 std::string gbk(std::string_view text) { return convert(text, "CP936", "UTF-8"); }
 std::string utf8(std::string_view text) { return convert(text, "UTF-8", "GB18030"); }
+std::string utf16_file(std::string_view text, bool big_endian) {
+  return (big_endian ? "\xFE\xFF" : "\xFF\xFE") +
+         convert(text, big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/qingtong-test-XXXXXX";
@@ -468,6 +477,23 @@ std::string PtySession::read_for(int ms) {
   return got;
 }
 
+std::string PtySession::read_to_end(int timeout_ms) {
+  std::string got = std::move(pending_);
+  pending_.clear();
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&fd, 1, ms_left(deadline)) != 1) {
+      ADD_FAILURE() << "the program did not end; its terminal showed:\n" << got;
+      return got;
+    }
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return got;  // every end of the terminal's other side is closed
+    got.append(buffer, n);
+  }
+}
+
 termios PtySession::mode() const {
   termios mode{};
   int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
@@ -478,6 +504,11 @@ termios PtySession::mode() const {
 }
 
 termios PtySession::mode_as_found() const { return found_; }
+
+void PtySession::resize(Window window) {
+  winsize size{window.lines, window.columns, 0, 0};
+  EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+}
 
 termios editing_mode(termios found) {
   found.c_lflag &= ~(ICANON | ECHO | IEXTEN);
@@ -507,6 +538,15 @@ int PtySession::wait(int timeout_ms) {
   }
   reaped_ = true;
   return status;
+}
+
+bool eventually(const std::function<bool()>& condition, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::string on_terminal(std::string_view text) {
@@ -561,6 +601,18 @@ bool can_become_nobody() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FullDisk::FullDisk(const std::string& path) : path_(path) {
+  mkdir(path.c_str(), 0777);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+  if (!mounted_) return;
+  std::ofstream filler(path + "/filler", std::ios::binary);
+  for (int i = 0; i < 16 && filler; ++i) filler << std::string(1024, 'x') << std::flush;
+}
+
+FullDisk::~FullDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 void limit_file_size(size_t bytes) {

@@ -13,11 +13,17 @@
 std::string gbk(std::string_view utf8);
 // UTF-8 of GBK text, GB18030's four-byte sequences included.
 std::string utf8(std::string_view gbk);
+// UTF-8 text as a UTF-16 file with its byte-order mark: little-endian, as Notepad saves "Unicode", or
+// big-endian.
+std::string utf16_file(std::string_view utf8, bool big_endian = false);
 
 // True when the tests run the Windows program under Wine (QINGTONG_WINDOWS_PROGRAM names it): its output
 // reaches them as UTF-8 with LF line ends, like the Linux program's, once every CR LF has been checked;
 // the export's data is left as it is.
 bool testing_windows_program();
+
+// The command that the program's hints tell its user to type: qingtong, or qingtong.exe on Windows.
+std::string typed_command();
 
 // The hidden file beside the store file that the Windows program opens as its lock.
 constexpr char kWindowsLockFile[] = ".xsxxk.txt.lock";
@@ -118,10 +124,15 @@ class PtySession {
   std::string read_until(std::string_view marker, int timeout_ms = 60000);
   // Reads what arrives within `ms` milliseconds.
   std::string read_for(int ms);
+  // Reads everything the program shows until it has ended and its terminal is closed; fails the test
+  // after `timeout_ms` without that end.
+  std::string read_to_end(int timeout_ms = 60000);
   // The mode of the terminal's slave side, as the program sees it.
   termios mode() const;
   // The mode as the program found it, before it started.
   termios mode_as_found() const;
+  // The window takes a new size, which the system tells the program with SIGWINCH.
+  void resize(Window window);
   // Waits for the program to end and returns its wait status; fails the test after `timeout_ms`.
   int wait(int timeout_ms = 60000);
   // From the main menu's prompt: types 0, answers the key wait that follows, and waits for the end.
@@ -141,6 +152,10 @@ class PtySession {
 // signals kept.
 termios editing_mode(termios found);
 
+// Polls `condition` until it holds, for at most `timeout_ms`, a guard that a loaded machine never reaches;
+// returns whether it held.
+bool eventually(const std::function<bool()>& condition, int timeout_ms = 60000);
+
 // Program text as the terminal shows it: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);
 
@@ -153,6 +168,21 @@ constexpr uid_t kNobody = 65534;
 // Called in the child (in_child): a write that would make a file larger than `bytes` fails part-way, as
 // on a disk that fills (SIGXFSZ ignored, so that the write reports it).
 void limit_file_size(size_t bytes);
+
+// A tmpfs of a few kilobytes, filled, mounted over the folder `path` (made if need be) while it stands:
+// a disk with no room left. Nothing is mounted where the tests may not mount (mounted() is then false).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
 
 // Called in the child (in_child): the program then runs as nobody.
 void become_nobody();

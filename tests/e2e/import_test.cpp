@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -333,16 +334,24 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
       if (pipe(rows) != 0) _exit(125);
       const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
       if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
-      dup2(rows[0], STDIN_FILENO);
-      close(rows[0]);
       pid_t program = getpid();
       if (fork() == 0) {
+        // The signal once the program has taken both rows and sleeps waiting for more; the input's
+        // writing end stays open until the program has ended.
         for (int fd : {0, 1, 2}) close(fd);
-        usleep(300 * 1000);
-        kill(program, signal);
-        usleep(2000 * 1000);  // the input's writing end stays open past the signal
+        auto waits_for_more = [&] {
+          int unread = -1;
+          std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+          std::string number, name, state;
+          return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && stat >> number >> name >> state &&
+                 state == "S";
+        };
+        if (eventually(waits_for_more)) kill(program, signal);
+        eventually([program] { return getppid() != program; });
         _exit(0);
       }
+      dup2(rows[0], STDIN_FILENO);
+      close(rows[0]);
       close(rows[1]);
     });
     EXPECT_EQ(r.signal, signal);

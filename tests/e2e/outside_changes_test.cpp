@@ -109,8 +109,8 @@ TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
-  for (int waited = 0; waited < 2000 && !waiting_for_input(pty.pid(), dir); ++waited) usleep(5000);
-  ASSERT_TRUE(waiting_for_input(pty.pid(), dir)) << "the import never waited for its rows";
+  ASSERT_TRUE(eventually([&] { return waiting_for_input(pty.pid(), dir); }))
+      << "the import never waited for its rows";
   dir.write("xsxxk.txt", kZhang + kWang);
   pty.send("1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n\x04");
   std::string told = pty.read_until("登记表现有");
@@ -147,6 +147,11 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHoldsWhenItLoadsWhole) {
        damaged_line + "中的记录超过 40 条，不能全部读入；" + kept_line, true, 1001, kWang, forty_one},
       {"no records left", gbk("损坏\n"), damaged_line + "中有不符合格式的内容，不能全部读入；" + kept_line,
        true, 1003, kZhang, gbk("损坏\n")},
+      {"two others, saved by Notepad as Unicode", utf16_file(utf8(kLi + kWang)),
+       "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录；它不是 GBK "
+       "文本，或其中有数字的写法与本程序"
+       "不同，原文件将在下次保存前另存为 xsxxk.txt.bak。",
+       false, 1002, kWang, utf16_file(utf8(kLi + kWang))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

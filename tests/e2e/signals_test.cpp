@@ -9,11 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -22,11 +20,7 @@ namespace {
 
 // Waits until the program has switched the terminal to the key wait's mode: no echo, no lines.
 bool key_wait_mode(const PtySession& pty) {
-  for (int tries = 0; tries < 200; ++tries) {
-    if ((pty.mode().c_lflag & (ECHO | ICANON)) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return eventually([&pty] { return (pty.mode().c_lflag & (ECHO | ICANON)) == 0; });
 }
 
 void expect_same_mode(const termios& now, const termios& before) {
@@ -60,7 +54,7 @@ TEST(Signals, ASignalAtAReadOrAtTheKeyWaitGivesTheTerminalBackAndEndsTheProgram)
         pty.send("\x03");
       else
         kill(pty.pid(), way.signal);
-      std::string after = pty.read_for(2000);
+      std::string after = pty.read_to_end();
       int status = pty.wait();
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.signal) << "wait status " << status;
       EXPECT_TRUE(after.ends_with(kOwnColors)) << "after the signal the terminal showed: " << after;
@@ -100,7 +94,7 @@ TEST(Signals, ASignalThatEndsTheRunSavesWhatTheTableHoldsFirst) {
       pty.send("\x03");
     else
       kill(pty.pid(), way.signal);
-    std::string after = pty.read_for(1000);
+    std::string after = pty.read_to_end();
     int status = pty.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.signal) << "wait status " << status;
     EXPECT_EQ(dir.read("xsxxk.txt"), kLiSi);
@@ -167,13 +161,9 @@ void run_as_job() {
 pid_t job_of(const PtySession& pty) {
   std::string children =
       "/proc/" + std::to_string(pty.pid()) + "/task/" + std::to_string(pty.pid()) + "/children";
-  for (int tries = 0; tries < 200; ++tries) {
-    std::ifstream file(children);
-    pid_t job = 0;
-    if (file >> job) return job;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return 0;
+  pid_t job = 0;
+  eventually([&] { return bool(std::ifstream(children) >> job); });
+  return job;
 }
 
 // The state letter of a process: 'T' when it is stopped.
@@ -186,11 +176,7 @@ char state_of(pid_t pid) {
 }
 
 bool becomes(pid_t pid, char state) {
-  for (int tries = 0; tries < 300; ++tries) {
-    if (state_of(pid) == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return eventually([=] { return state_of(pid) == state; });
 }
 
 // Ctrl-Z gives the shell its terminal back as it was; after fg the program takes its mode again, shows

@@ -25,7 +25,7 @@ TEST(Terminal, ColoursAndClearingReachATerminal) {
   pty.send("0\n");
   pty.read_until(kPressKeyShown);
   pty.send("q");
-  std::string rest = pty.read_for(300);
+  std::string rest = pty.read_to_end();
   int status = pty.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(rest.ends_with(kOwnColors)) << rest;  // the terminal's own colours back at the end
@@ -47,8 +47,8 @@ TEST(Terminal, NoEscapesForADumbTerminalAndNoColoursWhenAskedForNone) {
     pty.send("0\n");
     shown += pty.read_until(kPressKeyShown);
     pty.send("x");
+    shown += pty.read_to_end();
     pty.wait();
-    shown += pty.read_for(100);
     EXPECT_EQ(shown.find("\x1b[0"), std::string::npos) << c.env;  // no colour, nor a reset of one
     EXPECT_EQ(shown.find(kClear) != std::string::npos, c.clears) << c.env;
     if (!c.clears) {

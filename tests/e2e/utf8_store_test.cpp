@@ -1,5 +1,5 @@
-// A store file that a text editor saved in UTF-8 loads as its characters, says so once, and is kept as the
-// backup before the first save writes it in GBK.
+// A store file that a text editor saved in UTF-8, or Notepad in UTF-16 ("Unicode"), loads as its
+// characters, says so once, and is kept as the backup before the first save writes it in GBK.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,13 @@ const std::string kReadAsUtf8 =
     "\n注意：xsxxk.txt 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
     "此后以 GBK 保存。";
 
+std::string with_crlf(std::string text) {
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+  return text;
+}
+
+// UTF-8 with or without its byte-order mark, and UTF-16 with its mark in either byte order (Notepad's
+// "Unicode" is little-endian, with CR LF line ends), characters beyond the BMP as surrogate pairs.
 TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
   // This file's literals are UTF-8. The euro sign becomes 0x80 (CP936) and U+20000 its GB18030 bytes.
   const std::string text =
@@ -24,17 +31,29 @@ TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
       "4\n赵𠀀\n男\n2\n-\n-\n2\nz@y\n";
   const std::string sorted = record({3, "价€", "女", 1, "-", "深圳", "1", "a@b"}) + "4\n" + gbk("赵") +
                              "\x95\x32\x82\x36" + gbk("\n男\n2\n-\n-\n2\nz@y\n") + kLi + kZhang;
-  for (const std::string& bom : {std::string(), std::string("\xEF\xBB\xBF")}) {
-    SCOPED_TRACE(bom.empty() ? "without a byte-order mark" : "with a byte-order mark");
+  const std::string read_as_utf16 =
+      "\n注意：xsxxk.txt 是 UTF-16 文本，已按 UTF-16 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
+      "此后以 GBK 保存。";
+  struct Case {
+    const char* what;
+    std::string file, told;
+  } cases[] = {
+      {"UTF-8 without a byte-order mark", text, kReadAsUtf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + text, kReadAsUtf8},
+      {"UTF-16 little-endian", utf16_file(with_crlf(text)), read_as_utf16},
+      {"UTF-16 big-endian", utf16_file(text, true), read_as_utf16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("xsxxk.txt", bom + text);
+    dir.write("xsxxk.txt", c.file);
     Result r = run_piped(dir, "7\n0\n");  // sorting saves
     EXPECT_EQ(r.exit_code, 0);
-    size_t told = r.out.find(kReadAsUtf8 + kPressKey);
+    size_t told = r.out.find(c.told + kPressKey);
     EXPECT_NE(told, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("注意：", told + kReadAsUtf8.size()), std::string::npos) << "told once";
+    EXPECT_EQ(r.out.find("注意：", told + c.told.size()), std::string::npos) << "told once";
     EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
-    EXPECT_EQ(dir.read("xsxxk.txt.bak"), bom + text);
+    EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.file);
   }
 }
 
@@ -104,6 +123,30 @@ TEST(Utf8Store, AUtf8FileWithLettersBeyondTheIdeographsIsConvertedWhole) {
   EXPECT_EQ(dir.read("xsxxk.txt"),
             kZhang + gbk("1003\nWáng\nm\n20\n-\n-\n-\n-\n1004\nLü\nf\n21\n-\n-\n-\n-\n") + kLi);
   EXPECT_EQ(dir.read("xsxxk.txt.bak"), text);
+}
+
+// A unit that is no character (a lone surrogate, a last byte without its pair) is '?', and told; the import
+// into such a file says what became of it.
+TEST(Utf16Store, UnitsThatAreNoCharacterAreToldAndTheImportKeepsTheOriginal) {
+  TempDir dir;
+  std::string file =
+      utf16_file("1\nA") + std::string("\x00\xD8", 2) + utf16_file("\nm\n1\n-\n-\n-\n-\n").substr(2);
+  dir.write("xsxxk.txt", file + "x");
+  Result r = run_piped(dir, "6\n0\n");
+  EXPECT_NE(r.out.find("\n注意：xsxxk.txt 中有不是 UTF-16 字符的字节，已换成“?”"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" 1        A?  "), std::string::npos) << r.out;
+
+  dir.write("xsxxk.txt", file);
+  Result imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
+  EXPECT_EQ(imported.exit_code, 1) << "a file not loaded whole takes no import";
+  dir.write("xsxxk.txt", utf16_file("1\nA\nm\n1\n-\n-\n-\n-\n"));
+  imported = run_with_options(dir, {"--import", "csv", "-"}, "2,b,f,2,-,-,-,-\n");
+  EXPECT_EQ(imported.exit_code, 0);
+  EXPECT_EQ(imported.err,
+            "qingtong：xsxxk.txt 原是 UTF-16 文本，已另存为 xsxxk.txt.bak，现以 GBK 保存。\n"
+            "qingtong：已从 标准输入 导入 1 条记录（第一条：2 b），登记表现有 2 条记录。\n");
+  EXPECT_EQ(dir.read("xsxxk.txt"), "1\nA\nm\n1\n-\n-\n-\n-\n2\nb\nf\n2\n-\n-\n-\n-\n");
 }
 
 // A file that is both valid GBK and valid UTF-8 is GBK, kept byte for byte; a byte-order mark makes it

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(SAVE(N));
   std::string backup = std::string(kStoreFile) + ".bak";
-  if (load.status == Load::whole && !load.utf8) {
+  if (load.status == Load::whole && !load.converted_from) {
     FUZZ_CHECK(files_here() == std::vector<std::string>{kStoreFile});
   } else {
     FUZZ_CHECK((files_here() == std::vector<std::string>{kStoreFile, backup}));
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What SAVE writes is GBK. GBK text outside GB2312 whose every run beyond ASCII also spells Chinese
   // characters in UTF-8 reads as UTF-8 (as 涓 and the euro sign spell 一): the edge of the rule, which no
   // register with 男 or 女 in its first record reaches.
-  if (!again.utf8) {
+  if (!again.converted_from) {
     FUZZ_CHECK(again.status == Load::whole && again.count == N);
     check_same_records(reloaded, s, N);
   }

@@ -51,6 +51,10 @@ class SaveFailures : public testing::Test {
   void finish() {
     ASSERT_EQ(chdir("/"), 0);
     std::system(("rm -rf " + dir_).c_str());
+    dir_.clear();
+  }
+  void TearDown() override {  // the folder of a case that failed before its finish
+    if (!dir_.empty()) finish();
   }
 
   // Saves the table and returns what the screen showed, in the program's own GBK.

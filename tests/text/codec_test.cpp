@@ -120,6 +120,35 @@ TEST(Codec, TellsACharacterCutShortFromNone) {
   }
 }
 
+// UTF-16 bytes in either order: surrogate pairs joined, and each unit that is no character one 0xFF byte,
+// which no UTF-8 reading takes for a character.
+TEST(Codec, Utf16BytesBecomeUtf8) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view little_endian, utf8;
+  } cases[] = {
+      {"A\0"sv, "A"},
+      {"\0\0"sv, "\0"sv},
+      {"\xAC\x20"sv, "\xE2\x82\xAC"},              // the euro sign
+      {"\x40\xD8\x00\xDC"sv, "\xF0\xA0\x80\x80"},  // U+20000, a pair
+      {"\x40\xD8"sv, "\xFF"},                      // a high surrogate at the end
+      {"\x40\xD8\x41\0"sv,
+       "\xFF"
+       "A"},                                                   // ... before a character
+      {"\x00\xDC\x40\xD8\x00\xDC"sv, "\xFF\xF0\xA0\x80\x80"},  // a lone low one, then a pair
+      {"A\0B"sv, "A\xFF"},                                     // a last byte without its pair
+  };
+  for (const Case& c : cases) {
+    std::string big_endian(c.little_endian);
+    for (size_t i = 0; i + 1 < big_endian.size(); i += 2) std::swap(big_endian[i], big_endian[i + 1]);
+    std::string little, big;
+    utf16_bytes_to_utf8(c.little_endian, false, little);
+    utf16_bytes_to_utf8(big_endian, true, big);
+    EXPECT_EQ(little, c.utf8) << hex(c.little_endian);
+    EXPECT_EQ(big, c.utf8) << hex(c.little_endian);
+  }
+}
+
 TEST(GbkText, IsWholeCharactersInForm) {
   for (const char* good : {"", "abc", "张三", "\x80", "\x81\x30\x81\x30", "\x81\x40"})
     EXPECT_TRUE(valid_gbk(good));

@@ -1,6 +1,7 @@
 // What only the Windows program does, under Wine: its console (characters, colours, clearing, the key
 // wait, Ctrl-C, its size, the wait before a window of its own closes), its files' CR LF line ends, a
 // read-only store file, the lock, and registers that move between it and the Linux program unchanged.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -297,7 +300,8 @@ TEST(WindowsConsole, CtrlCDuringAnImportWritesNothing) {
   TempDir dir;
   dir.write("xsxxk.txt", kUnsorted);
   ConsoleSession pty(dir, {"--import", "csv", "-"});
-  pty.read_for(2000);  // the console taken into raw mode
+  // Typed only once the terminal is raw, as a console's is: before, the terminal itself would echo the rows.
+  ASSERT_TRUE(eventually([&pty] { return (pty.mode().c_lflag & ECHO) == 0; }));
   pty.send("3,王五,男,20,-,-,-,-\r4,赵六,女,21,-,-,-,-\r");
   pty.read_until("21,-,-,-,-");  // both rows echoed: the program reads at its console, however busy Wine is
   pty.send("\x03");
@@ -361,9 +365,8 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
     } else {
       // A command reading from the file holds it without letting it be replaced; its output appears once it
       // does.
-      holder = start_wine_command(dir, "ping -n 6 127.0.0.1 <xsxxk.txt >held.txt");
-      for (int waited = 0; waited < 600 && !dir.exists("held.txt"); ++waited) usleep(50000);
-      ASSERT_TRUE(dir.exists("held.txt"));
+      holder = start_wine_command(dir, "ping -n 600 127.0.0.1 <xsxxk.txt >held.txt");
+      ASSERT_TRUE(eventually([&dir] { return dir.exists("held.txt"); }));
     }
     Result r = run_piped(dir, "7\n0\n");
     EXPECT_EQ(r.exit_code, 1);
@@ -374,7 +377,10 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
     EXPECT_TRUE(r.out.ends_with(kOnlyInSnapshot)) << r.out;
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
     EXPECT_EQ(raw_file(dir, "newstudk.txt"), with_crlf(kSorted));
-    if (holder > 0) waitpid(holder, nullptr, 0);
+    if (holder > 0) {  // held for as long as the run takes, however busy the machine
+      run_wine_command(dir, "taskkill /f /im ping.exe");
+      waitpid(holder, nullptr, 0);
+    }
   }
 }
 
@@ -480,6 +486,57 @@ TEST(WindowsFiles, TheLockIsTheFoldersOwnForEveryUserAndEveryPath) {
   set_temp_folder(dir, kUsualTemp);
   EXPECT_EQ(alone.exit_code, 0) << alone.err;
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+}
+
+// The workbook's private folder in a temporary folder whose path is long serves as any other and leaves
+// nothing there; a temporary folder that cannot hold it is told by its cause, in the program's words.
+TEST(WindowsFiles, TheWorkbookIsMadeInAnyTemporaryFolderOrToldWhyNot) {
+  TempDir dir, temporary;
+  dir.write("xsxxk.txt", kUnsorted);
+  temporary.write("a-file", "");
+  FullDisk full(temporary.file("full"));
+  auto nested = [&](size_t length) {
+    std::string path = temporary.path();
+    while (path.size() < length) {
+      path += "/" + std::string(std::min<size_t>(50, length - path.size() - 1), 'd');
+      mkdir(path.c_str(), 0700);
+    }
+    return path;
+  };
+  const std::string no_folder = "qingtong：无法在临时文件夹中建立工作簿的文件夹（";
+  struct Case {
+    const char* what;
+    std::string folder, err;
+  } cases[] = {
+      {"a long path", nested(240), ""},
+      {"a path beyond MAX_PATH", nested(270), no_folder + "路径太长），未导出。\n"},
+      {"a file", temporary.file("a-file"), no_folder + "路径中有一项不是目录），未导出。\n"},
+      // What the library would say of it never reaches the user.
+      {"a full disk", temporary.file("full"), "qingtong：工作簿未能写成（磁盘空间不足），未导出。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder == temporary.file("full") && !full.mounted()) {
+      std::printf("skipped %s: cannot mount a tmpfs here\n", c.what);
+      continue;
+    }
+    set_temp_folder(dir, "Z:" + c.folder);
+    Result r = run_with_options(dir, {"--export", "xlsx"});
+    set_temp_folder(dir, kUsualTemp);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(r.out.starts_with("PK"), c.err.empty()) << r.out.size();
+    struct stat status;
+    if (stat(c.folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      std::string leftover;
+      if (DIR* folder = opendir(c.folder.c_str())) {
+        while (const dirent* entry = readdir(folder))
+          if (entry->d_name[0] != '.') leftover += entry->d_name;
+        closedir(folder);
+      }
+      EXPECT_TRUE(leftover == "" || leftover == "filler") << leftover;
+    }
+  }
 }
 
 TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
