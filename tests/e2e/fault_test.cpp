@@ -304,7 +304,9 @@ TEST(Fault, ANumberWrittenOtherwiseIsKeptAsABackupByTheFirstSave) {
     EXPECT_EQ(r.exit_code, 0);
     size_t told = r.out.find(kept);
     EXPECT_EQ(told != std::string::npos, c.kept) << r.out;
-    if (told != std::string::npos) EXPECT_EQ(r.out.find(kept, told + 1), std::string::npos) << r.out;
+    if (told != std::string::npos) {
+      EXPECT_EQ(r.out.find(kept, told + 1), std::string::npos) << r.out;
+    }
     EXPECT_EQ(dir.exists("xsxxk.txt.bak"), c.kept);
     if (c.kept) {
       EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.file);

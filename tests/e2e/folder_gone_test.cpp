@@ -89,7 +89,9 @@ TEST(FolderGone, WhenNeitherFileCanBeWrittenTheTableGoesToTheUsersHome) {
   for (bool own_home : {true, false}) {
     SCOPED_TRACE(own_home ? "the user's home" : "another's home");
     TempDir home, dir;
-    if (own_home) ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+    if (own_home) {
+      ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+    }
     dir.write("xsxxk.txt", kZhang);
     ASSERT_EQ(chmod(dir.file("xsxxk.txt").c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
