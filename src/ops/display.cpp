@@ -68,7 +68,9 @@ void Display() {
   out(kHead);
   out(kHeadRule);
   for (int a = 0; a < N; ++a) print_list_row(s[a]);
-  Whereabouts where = store_whereabouts();
+  // Where the folder is matters when the file is not found as it was.
+  bool looked_at = reload.leads_elsewhere || reload.outcome != Reload::same || !store_in_sync();
+  Whereabouts where = looked_at ? store_whereabouts() : Whereabouts{};
   if (where.state == Whereabouts::no_path) {
     outf(kFolderGoneLine, shown_name(where.path).c_str());
     return;

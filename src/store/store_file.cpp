@@ -56,6 +56,17 @@ std::string start_name(const char* name) {
   return start_folder.empty() ? std::string(name) : start_folder + kPathSeparators[0] + name;
 }
 
+// Where the place's folder was when it was settled, as a full path without a final separator: from its
+// name and the working folder, without a call.
+std::string settled_folder(const Place& place) {
+  std::string folder = place.path.substr(0, place.path.size() - place.name.size());
+  bool full =
+      !folder.empty() && (folder[0] == '/' || folder[0] == '\\' || (folder.size() > 1 && folder[1] == ':'));
+  if (!full && !start_folder.empty()) folder = start_folder + kPathSeparators[0] + folder;
+  while (folder.size() > 1 && std::strchr(kPathSeparators, folder.back())) folder.pop_back();
+  return folder;
+}
+
 bool medium_error(int error) {
 #ifdef ESTALE  // a network folder's, where the system has it
   if (error == ESTALE) return true;
@@ -106,8 +117,7 @@ void settle_gone_places() {
   if (store_gone && snapshot_beside) snapshot_gone = true;
   if (store_gone && settle_again(store_place, kStoreFile, true)) {
     store_gone = false;
-    int error = 0;
-    store_folder_was = folder_now(store_place, error);
+    store_folder_was = settled_folder(store_place);
     if (file_system().lock_folder(store_place.folder) != 0) store_gone = true;  // another program is there
   }
   if (snapshot_gone && !store_gone && settle_again(snapshot_place, kSnapshotFile, false))
@@ -324,8 +334,7 @@ void settle_store_files() {
   snapshot_place = settle(kSnapshotFile);
   settled = true;
   if (file_system().working_folder(start_folder) != 0) start_folder.clear();
-  int error = 0;
-  store_folder_was = folder_now(store_place, error);
+  store_folder_was = settled_folder(store_place);
   snapshot_beside = store_place.path.substr(0, store_place.path.size() - store_place.name.size()) ==
                     snapshot_place.path.substr(0, snapshot_place.path.size() - snapshot_place.name.size());
 }
@@ -478,9 +487,15 @@ Replaced WRITE() {
 bool store_in_sync() { return in_sync; }
 
 Whereabouts store_whereabouts() {
+  if (store_gone) return {Whereabouts::unreachable, store_folder_was};
+  // The name at the start that still leads to the held file needs no further look.
+  FileStatus now_named, held;
+  if (!store().error && file_system().status(start_name(kStoreFile), now_named, true) == 0 &&
+      status_of(store(), held) == 0 && held.kind == FileStatus::regular && now_named.kind == held.kind &&
+      now_named.device == held.device && now_named.inode == held.inode)
+    return {Whereabouts::here, store_folder_was};
   int error = 0;
   std::string now = folder_now(store(), error);
-  if (store_gone) return {Whereabouts::unreachable, store_folder_was};
   if (error == 0)
     return {store_folder_was.empty() || now == store_folder_was ? Whereabouts::here : Whereabouts::moved,
             now};
