@@ -189,23 +189,43 @@ bool tell_folder_failure(int error) {
 
 }  // namespace
 
-bool save_table(int count) {
-  Saved saved = SAVE(count);
+bool tell_save(const Saved& saved, void (*tell)(SaveNews news, const Saved& saved)) {
   if (saved.backup_failed) {
-    if (!tell_folder_failure(saved.error))
-      tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error),
-            what_mends(saved.error));
+    tell(SaveNews::backup_failed, saved);
     return false;
   }
-  if (saved.changed_outside) tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
-  if (saved.other_numbers && !saved.changed_outside)
-    tellf(kKeptOtherNumbers, shown_name(saved.backup).c_str());
-  if (!saved.moved_to.empty()) tellf(kFolderMoved, shown_name(saved.moved_to).c_str());
-  tell_if_not_durable(kStoreFile, saved);
-  if (saved) return true;
-  if (!tell_folder_failure(saved.error)) tellf(kSaveFailed, why_failed(saved.error));
-  return false;
+  if (saved.changed_outside) tell(SaveNews::changed_outside, saved);
+  if (saved.other_numbers && !saved.changed_outside) tell(SaveNews::other_numbers, saved);
+  if (!saved.moved_to.empty()) tell(SaveNews::folder_moved, saved);
+  if (!saved) {
+    tell(SaveNews::failed, saved);
+    return false;
+  }
+  if (saved.folder_error) tell(SaveNews::not_durable, saved);
+  return true;
 }
+
+namespace {
+
+void tell_on_screen(SaveNews news, const Saved& saved) {
+  switch (news) {
+    case SaveNews::backup_failed:
+      if (tell_folder_failure(saved.error)) return;
+      return tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error),
+                   what_mends(saved.error));
+    case SaveNews::changed_outside: return tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+    case SaveNews::other_numbers: return tellf(kKeptOtherNumbers, shown_name(saved.backup).c_str());
+    case SaveNews::folder_moved: return tellf(kFolderMoved, shown_name(saved.moved_to).c_str());
+    case SaveNews::failed:
+      if (tell_folder_failure(saved.error)) return;
+      return tellf(kSaveFailed, why_failed(saved.error));
+    case SaveNews::not_durable: return tell_if_not_durable(kStoreFile, saved);
+  }
+}
+
+}  // namespace
+
+bool save_table(int count) { return tell_save(SAVE(count), tell_on_screen); }
 
 EndOfRun write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.

@@ -46,6 +46,20 @@ const char* why_failed(int error);
 // The reason after the file's name, for a load whose status is not whole.
 const char* why_not_whole(const Load& load);
 
+// What a save of the store file came to, one outcome at a time.
+enum class SaveNews {
+  backup_failed,    // the old file could not be kept as a backup (`error` says why): nothing was written
+  changed_outside,  // another program had changed the file: it was kept as `backup` first
+  other_numbers,    // the file wrote numbers otherwise than the program: it was kept as `backup` first
+  folder_moved,     // the store file's folder was found moved, to `moved_to`
+  failed,           // the file could not be written (`error` says why): the old one stays
+  not_durable,      // the file was written, but its folder could not be synced (`folder_error`)
+};
+
+// Walks over the outcomes of `saved` in the order the user reads them, handing each to `tell`, which
+// words it for whoever saved; true when the store file holds what was saved.
+bool tell_save(const Saved& saved, void (*tell)(SaveNews news, const Saved& saved));
+
 // Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is. True
 // when the file was written.
 bool save_table(int count);

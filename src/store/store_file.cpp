@@ -419,7 +419,7 @@ Reload reload_table() {
 
 std::string store_backup_name() { return backup_name(store()); }
 
-Saved SAVE(int count) {
+Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
   settle_gone_places();
   // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
@@ -451,7 +451,7 @@ Saved SAVE(int count) {
   }
   backup_due = other_numbers = false;
   const std::string& text = file_text(count);
-  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size());
+  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size(), 07777, stopping);
   saved.error = explained(store_place, saved.error, store_gone);
   in_sync = bool(saved);
   if (!saved) return saved;
@@ -479,7 +479,7 @@ Replaced WRITE() {
   const std::string& text = file_text(N);
   uint32_t least = 0;
   uint32_t most = snapshot_mode(least);
-  Replaced written = replace_file(snapshot_place, text.data(), text.size(), most, least);
+  Replaced written = replace_file(snapshot_place, text.data(), text.size(), most, nullptr, least);
   written.error = explained(snapshot_place, written.error, snapshot_gone);
   return written;
 }
