@@ -96,9 +96,11 @@ TEST(ShownAndStored, ABytesShownAsAQuestionMarkIsStoredAsOne) {
 }
 
 // Every character stored is drawn, and the cursor stays where the terminal keeps it: a combining mark
-// takes no column, even where it comes from the blocks of wide characters.
+// takes no column, even where it comes from the blocks of wide characters, and neither does a character
+// that the terminal draws in none (a format character, a Hangul vowel that joins its syllable).
 TEST(ShownAndStored, ACombiningMarkIsDrawnOnItsCharacter) {
-  for (std::string mark : {"\xcc\x81", "\xe2\x83\x97", "\xe3\x80\xaa"}) {  // U+0301, U+20D7, U+302A
+  // U+0301, U+20D7, U+302A; U+200B (zero-width space), U+1161
+  for (std::string mark : {"\xcc\x81", "\xe2\x83\x97", "\xe3\x80\xaa", "\xe2\x80\x8b", "\xe1\x85\xa1"}) {
     SCOPED_TRACE(mark);
     NameTyped name = type_name({"e" + mark + "x\x1b[D\x1bOHY\x1b[DZ\x1b[FW\r"}, kLargeWindow);
     if (name.stored.empty()) GTEST_SKIP() << "tmux cannot be run here";
