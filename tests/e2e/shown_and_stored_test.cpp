@@ -85,6 +85,7 @@ TEST(ShownAndStored, ABytesShownAsAQuestionMarkIsStoredAsOne) {
        "a\x7f\x80\r",
        "???"},
       {"a lead byte, and its trail typed after Home and End", "\xe4\xb8\x01\x05\x80\r", "???"},
+      {"a combining mark after a byte shown as '?'", "\x80\xcc\x81x\r", "?\xcc\x81x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
