@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t kHistoryLines = 100;
 
+// The line and paragraph separators, which no terminal draws: no text of a line, as controls are not.
+constexpr char32_t kLineSeparator = 0x2028, kParagraphSeparator = 0x2029;
+
 using namespace sequence;
 
 // The keys that edit, as their bytes.
@@ -223,7 +226,8 @@ LineEditor::Read LineEditor::read_glyph(std::string_view bytes) const {
   Decoded character = decode_(bytes);
   if (character.length == 0) return {{1, 1, false}, false, false};
   if (character.length > bytes.size()) return {{}, false, true};
-  bool control = is_control(character.code);
+  bool control =
+      is_control(character.code) || character.code == kLineSeparator || character.code == kParagraphSeparator;
   return {{character.length, columns_of(character, decode_ == decode_utf8), true}, control, false};
 }
 
@@ -234,7 +238,7 @@ LineEditor::Step LineEditor::character(std::string& echo) {
   pending_.clear();
   if (!read.glyph.is_character)
     insert({&kNotCharacter, 1}, read.glyph, echo);
-  else if (!read.control)  // a C1 control is no text either
+  else if (!read.control)  // a C1 control or a separator is no text either
     insert(bytes, read.glyph, echo);
   // After a byte that starts no character, the bytes that came with it are keys again.
   Step step = Step::more;

@@ -60,7 +60,7 @@ class LineEditor {
   // character is cut short.
   struct Read {
     Glyph glyph;
-    bool control;  // a C1 control, which is no text
+    bool control;  // a C1 control or a separator of lines, which is no text
     bool cut_short;
   };
   Read read_glyph(std::string_view bytes) const;

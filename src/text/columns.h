@@ -7,7 +7,8 @@
 
 // The columns of a character: two for East Asian Wide and Fullwidth ones, none for combining marks and
 // the other characters that terminals draw in no column (format characters such as the zero-width space,
-// the Hangul vowels and final consonants that join a syllable), one for the rest.
+// the Hangul vowels and final consonants that join a syllable, the line and paragraph separators), one
+// for the rest.
 int code_columns(char32_t code);
 
 // The columns of GBK text: as many as its bytes for CP936's characters (one or two bytes, which the GBK

@@ -110,6 +110,18 @@ TEST(ShownAndStored, ACombiningMarkIsDrawnOnItsCharacter) {
   }
 }
 
+// A line or paragraph separator has no glyph at any terminal: like a control character it is no text of
+// the line, and the cursor stays where the terminal keeps it.
+TEST(ShownAndStored, ASeparatorThatNoTerminalDrawsIsLeftOut) {
+  for (std::string separator : {"\xe2\x80\xa8", "\xe2\x80\xa9"}) {  // U+2028, U+2029
+    SCOPED_TRACE(separator);
+    NameTyped name = type_name({"a" + separator + "bc\x1b[HX\r"}, kLargeWindow);
+    if (name.stored.empty()) GTEST_SKIP() << "tmux cannot be run here";
+    EXPECT_EQ(name.shown, name.stored);
+    EXPECT_EQ(name.stored, "Xabc");
+  }
+}
+
 // In a window narrower than the prompt, a double-width character of the prompt that does not fit at the
 // margin starts the next row, and the line follows it there.
 TEST(ShownAndStored, TheLineFollowsThePromptWrappedAtTheMargin) {

@@ -42,7 +42,8 @@ TEST(Columns, OfCharactersAtTheEdgesOfTheTable) {
 
 // Besides the combining marks, the characters that terminals draw in no column take none: format
 // characters (but the soft hyphen and the marks that stand before a number, which are drawn), and the
-// Hangul vowels and final consonants that join the syllable before them.
+// Hangul vowels and final consonants that join the syllable before them, and the separators of lines
+// and paragraphs, which have no glyph.
 TEST(Columns, OfCharactersThatTerminalsDrawInNoColumn) {
   struct Case {
     const char* what;
@@ -55,7 +56,8 @@ TEST(Columns, OfCharactersThatTerminalsDrawInNoColumn) {
       {"Arabic number sign", 0x0600, 1},     {"Hangul vowel, the first", 0x1160, 0},
       {"Hangul final, the last", 0x11FF, 0}, {"after the Hangul jamo", 0x1200, 1},
       {"the last syllable", 0xD7A3, 2},      {"Jamo Extended-B, vowel", 0xD7B0, 0},
-      {"Jamo Extended-B, final", 0xD7FB, 0},
+      {"Jamo Extended-B, final", 0xD7FB, 0}, {"line separator", 0x2028, 0},
+      {"paragraph separator", 0x2029, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(code_columns(c.code), c.columns) << c.what;
 }
