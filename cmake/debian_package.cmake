@@ -30,7 +30,7 @@ set(CPACK_PACKAGE_NAME qingtong)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libxlsxwriter4)  # loaded for --export xlsx alone
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxlsxwriter4, libminizip1, libexpat1")  # loaded for workbooks alone
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building (`setup.sh build`), cross-compiling for Windows (`setup.sh windows`, which also
-# cross-compiles libxlsxwriter from Debian's source package into build-windows/libxlsxwriter), the Debian
+# cross-compiles libxlsxwriter, its minizip's unzip and expat from Debian's source packages into
+# build-windows/libxlsxwriter and build-windows/expat), the Debian
 # package (`setup.sh deb`), testing (`setup.sh test`, which needs all of these and Wine; `setup.sh check`,
 # the Linux tests alone), linting
 # (`setup.sh lint`), the benchmark (`setup.sh bench`) or making the README's screenshots (`setup.sh docs`) needs on a Debian
@@ -18,6 +19,8 @@ else
   have g++ || need+=(g++)
   have make || need+=(make)
   [ -f /usr/include/xlsxwriter.h ] || need+=(libxlsxwriter-dev)
+  [ -f /usr/include/minizip/unzip.h ] || need+=(libminizip-dev)
+  [ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
 fi
 if [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; then
   have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
@@ -39,6 +42,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have ssconvert || need+=(gnumeric)  # a spreadsheet program that reads the export
   have tmux || need+=(tmux)  # a terminal of its own, to hold what the program stores against what it showed
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
+  have soffice || need+=(libreoffice-calc-nogui)  # converts an .ods into the workbook that it imports
 fi
 if [ "$mode" = test ]; then
   have clang++ || need+=(clang)
@@ -63,24 +67,30 @@ if [ ${#need[@]} -gt 0 ]; then
   $command
 fi
 
-# libxlsxwriter for the Windows program: Debian's own source package, fetched through a source entry for
-# the mirror that this machine already uses, in an apt folder of the build's own (the system's apt
-# configuration is left as it is), and cross-compiled as a static library with its bundled minizip and the
-# static zlib of libz-mingw-w64-dev, so that the program still imports only system DLLs.
-windows_xlsxwriter() {
-  local root apt prefix mirror log
-  root=$(cd "$(dirname "$0")/.." && pwd)
-  apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
-  [ -f "$prefix/lib/libxlsxwriter.a" ] && return 0
+# The source entry for the mirror that this machine already uses, in the apt folder $1 of the build's own
+# (the system's apt configuration is left as it is), made unless it is there; `options` then holds the
+# options that make apt-get use it.
+apt_sources() {
+  local apt=$1 mirror keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=""
+  options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  [ -f "$apt/sources.list" ] && return 0
   mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(CODENAME)' 'Identifier: Packages' \
     'Label: Debian' | awk '$2 == $3 { print $1, $2; exit }')
   [ -n "$mirror" ] || { echo "setup.sh: no Debian mirror among apt's sources" >&2; return 1; }
-  rm -rf "$apt" && mkdir -p "$apt/lists/partial" "$apt/sources.list.d" "$apt/source"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=""
+  mkdir -p "$apt/lists/partial" "$apt/sources.list.d"
   [ -f "$keyring" ] && signed="[signed-by=$keyring] "
   echo "deb-src $signed$mirror main" >"$apt/sources.list"
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+}
+# libxlsxwriter for the Windows program: Debian's own source package, fetched through the build's own
+# source entry (apt_sources), and cross-compiled as a static library with its bundled minizip and the
+# static zlib of libz-mingw-w64-dev, so that the program still imports only system DLLs.
+windows_xlsxwriter() {
+  local root apt prefix log options
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  apt=$root/build-windows/apt prefix=$root/build-windows/libxlsxwriter
+  [ -f "$prefix/lib/libunzip.a" ] && return 0  # made last
+  rm -rf "$apt" && apt_sources "$apt" && mkdir -p "$apt/source" || return 1
   log=$apt/log
   echo "Cross-compiling libxlsxwriter from Debian's source package into $prefix" >&2
   { apt-get "${options[@]}" update &&
@@ -90,9 +100,45 @@ windows_xlsxwriter() {
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DBUILD_SHARED_LIBS=OFF \
       -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
       -DCMAKE_INSTALL_PREFIX="$prefix" &&
-    cmake --build "$apt/build" -j "$(nproc)" && cmake --install "$apt/build"; } >"$log" 2>&1 ||
+    cmake --build "$apt/build" -j "$(nproc)" && cmake --install "$apt/build" &&
+    windows_unzip "$apt/source/libxlsxwriter/third_party/minizip" "$prefix"; } >"$log" 2>&1 ||
     { cat "$log" >&2; echo "setup.sh: libxlsxwriter could not be built for Windows (above)" >&2; return 1; }
+}
+# The workbook import's unzip, from the same minizip that libxlsxwriter bundles: its zip code and ioapi
+# are in libxlsxwriter.a, so unzip.c alone goes into a library of its own (a whole second minizip would
+# define ioapi's functions twice, the copy taken depending on the order of linking).
+windows_unzip() {
+  local minizip=$1 prefix=$2
+  mkdir -p "$prefix/include/minizip" "$prefix/lib/unzip" &&
+    cp "$minizip/unzip.h" "$minizip/ioapi.h" "$minizip/crypt.h" "$prefix/include/minizip/" &&
+    x86_64-w64-mingw32-gcc-posix -O2 -DNOCRYPT -I/usr/x86_64-w64-mingw32/include -c "$minizip/unzip.c" \
+      -o "$prefix/lib/unzip/unzip.o" &&
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libunzip.a" "$prefix/lib/unzip/unzip.o"
+}
+# expat for the workbook import: Debian's source package, its patches applied, built with CMake as a
+# static library. The generated expat_config.h defines XML_DTD without a value, and Debian's security
+# patches test it with #if: it is given the value 1.
+windows_expat() {
+  local root apt prefix log options
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  apt=$root/build-windows/apt prefix=$root/build-windows/expat
+  [ -f "$prefix/lib/libexpat.a" ] && return 0
+  apt_sources "$apt" || return 1
+  log=$apt/expat-log
+  echo "Cross-compiling expat from Debian's source package into $prefix" >&2
+  { rm -rf "$apt/expat" && mkdir -p "$apt/expat" && apt-get "${options[@]}" update &&
+    (cd "$apt/expat" && apt-get "${options[@]}" source --download-only expat) &&
+    dpkg-source -x "$apt/expat"/expat_*.dsc "$apt/expat/source" &&
+    cmake -S "$apt/expat/source/expat" -B "$apt/expat/build" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DEXPAT_SHARED_LIBS=OFF \
+      -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+      -DEXPAT_BUILD_PKGCONFIG=OFF -DCMAKE_INSTALL_PREFIX="$prefix" &&
+    sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$apt/expat/build/expat_config.h" &&
+    grep -qx '#define XML_DTD 1' "$apt/expat/build/expat_config.h" &&
+    cmake --build "$apt/expat/build" -j "$(nproc)" && cmake --install "$apt/expat/build"; } >"$log" 2>&1 ||
+    { cat "$log" >&2; echo "setup.sh: expat could not be built for Windows (above)" >&2; return 1; }
 }
 if { [ "$mode" = windows ] || [ "$mode" = test ] || [ "$mode" = lint ]; } && [ "${2:-}" != --check ]; then
   windows_xlsxwriter
+  windows_expat
 fi

@@ -80,5 +80,10 @@ long read_data(char* buffer, size_t size);
 // True once a way-out signal (or on Windows Ctrl-C, the closing window) has asked the run to end.
 bool asked_to_end();
 
+// From here on the run ends as it would without a way-out signal: one that came is forgotten, and later
+// ones are ignored (but for the closing of a Windows window, which the system ends). For work done past
+// undoing, that has only to tell so.
+void finish_regardless();
+
 // True when standard output is a terminal (or the Windows console).
 bool output_at_terminal();

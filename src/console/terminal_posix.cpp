@@ -44,6 +44,7 @@ volatile sig_atomic_t colors_changed = 0;
 bool input_closed = false;            // standard input was closed when the program started
 bool output_closed = false;           // and standard output: data written to it would go nowhere
 volatile sig_atomic_t way_out = 0;    // the signal that asked the run to end, once one has
+volatile sig_atomic_t finishing = 0;  // the run goes on to its end whatever signal comes
 volatile sig_atomic_t continued = 0;  // the program went on after a stop: the terminal is to be taken again
 volatile sig_atomic_t size_changed = 0;  // the window's size changed: an edited line is drawn again
 char colors_set[24];                     // the sequence of the colours set last, for after a stop
@@ -124,7 +125,7 @@ void take_terminal_again(Mode mode) {
 }
 
 void on_way_out(int signal) {
-  if (!way_out) way_out = signal;
+  if (!way_out && !finishing) way_out = signal;
 }
 
 // Lets `signal` take its default action at once (a stop, or the end of the process), however it is
@@ -440,5 +441,10 @@ long read_data(char* buffer, size_t size) {
 }
 
 bool asked_to_end() { return way_out != 0; }
+
+void finish_regardless() {
+  finishing = 1;
+  way_out = 0;
+}
 
 bool output_at_terminal() { return isatty(STDOUT_FILENO); }

@@ -31,6 +31,7 @@ WORD original_colors = 0;
 volatile LONG colors_changed = 0;
 volatile LONG mode_changed = 0;
 volatile LONG way_out = 0;       // the control event that asked the run to end, plus one
+volatile LONG finishing = 0;     // the run goes on to its end whatever control event comes
 HANDLE way_out_event = nullptr;  // set with it, for the waits to see
 HANDLE main_thread = nullptr;    // whose blocking read the event breaks
 bool pending_cr = false;         // a pipe's read ended in CR; its LF may come with the next one
@@ -167,10 +168,12 @@ constexpr DWORD kCloseGraceMs = 4500;
 // back and ends the process. For a closing window the system ends the process when this returns, so it
 // waits for that end instead.
 BOOL WINAPI on_control(DWORD event) {
+  bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (interrupt && finishing) return TRUE;
   InterlockedCompareExchange(&way_out, LONG(event) + 1, 0);
   SetEvent(way_out_event);
   CancelSynchronousIo(main_thread);  // a read from a pipe that would block
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  if (interrupt) return TRUE;
   Sleep(kCloseGraceMs);
   return TRUE;
 }
@@ -391,5 +394,11 @@ long read_data(char* buffer, size_t size) {
 }
 
 bool asked_to_end() { return ending(); }
+
+void finish_regardless() {
+  InterlockedExchange(&finishing, 1);
+  InterlockedExchange(&way_out, 0);
+  ResetEvent(way_out_event);
+}
 
 bool output_at_terminal() { return screen_out.console; }

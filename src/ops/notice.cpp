@@ -123,18 +123,35 @@ void tellf(const char* format, ...) {
   tell(line);
 }
 
-bool save_table(int count) {
-  Saved saved = SAVE(count);
+bool tell_save(const Saved& saved, void (*tell)(SaveNews news, const Saved& saved)) {
   if (saved.backup_failed) {
-    tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
+    tell(SaveNews::backup_failed, saved);
     return false;
   }
-  if (saved.changed_outside) tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
-  tell_if_not_durable(kStoreFile, saved);
-  if (saved) return true;
-  tellf(kSaveFailed, why_failed(saved.error));
-  return false;
+  if (saved.changed_outside) tell(SaveNews::changed_outside, saved);
+  if (!saved) {
+    tell(SaveNews::failed, saved);
+    return false;
+  }
+  if (saved.folder_error) tell(SaveNews::not_durable, saved);
+  return true;
 }
+
+namespace {
+
+void tell_on_screen(SaveNews news, const Saved& saved) {
+  switch (news) {
+    case SaveNews::backup_failed:
+      return tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
+    case SaveNews::changed_outside: return tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+    case SaveNews::failed: return tellf(kSaveFailed, why_failed(saved.error));
+    case SaveNews::not_durable: return tell_if_not_durable(kStoreFile, saved);
+  }
+}
+
+}  // namespace
+
+bool save_table(int count) { return tell_save(SAVE(count), tell_on_screen); }
 
 EndOfRun write_snapshot() {
   // What the store file lacks after a failed save gets one more try before the run ends with it.

@@ -8,6 +8,7 @@
 
 #include "console/terminal.h"
 #include "store/record.h"
+#include "store/store_file.h"
 
 // "按任意键继续！" and the wait for a key.
 void press_any_key();
@@ -41,6 +42,18 @@ std::string shown_name(const std::string& name);
 
 // Why a save or a load failed, from its error, in the words of the notices.
 const char* why_failed(int error);
+
+// What a save of the store file came to, one outcome at a time.
+enum class SaveNews {
+  backup_failed,    // the old file could not be kept as a backup (`error` says why): nothing was written
+  changed_outside,  // another program had changed the file: it was kept as `backup` first
+  failed,           // the file could not be written (`error` says why): the old one stays
+  not_durable,      // the file was written, but its folder could not be synced (`folder_error`)
+};
+
+// Walks over the outcomes of `saved` in the order the user reads them, handing each to `tell`, which
+// words it for whoever saved; true when the store file holds what was saved.
+bool tell_save(const Saved& saved, void (*tell)(SaveNews news, const Saved& saved));
 
 // Saves slots 0 to count-1 to the store file; a failure is told, and the table is kept as it is. True
 // when the file was written.

@@ -62,11 +62,13 @@ int write_temp(const Place& place, std::string& temp, const FileStatus& old, con
 }
 
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
-// with `replace` false, only where no file has the name by the time the new one is complete.
+// with `replace` false, only where no file has the name by the time the new one is complete; not at all
+// when `stopping` answers true just before.
 Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
-                    uint32_t most_mode, bool replace) {
+                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr) {
   std::string temp;
   int error = write_temp(place, temp, old, data, size, most_mode);
+  if (!error && stopping && stopping()) error = kStopped;
   if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
   if (error) {
     if (!temp.empty()) file_system().remove_in(place.folder, temp);  // the program's own, made by this save
@@ -125,10 +127,11 @@ int read_whole(const Place& place, std::string& content) {
   return error;
 }
 
-Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode) {
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
+                      bool (*stopping)()) {
   FileStatus old;
   if (int error = find_target(place, old)) return {error};
-  return write_file(place, old, data, size, most_mode, true);
+  return write_file(place, old, data, size, most_mode, true, stopping);
 }
 
 namespace {

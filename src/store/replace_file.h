@@ -14,6 +14,7 @@
 constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket, a folder or a link
 constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
 constexpr int kOtherNames = -3;       // the file has names in other places, which a save would split off
+constexpr int kStopped = -4;          // the caller asked to stop before the new file replaced the old
 
 struct Replaced {
   int error = 0;         // the step that failed before the file was replaced; the old file is untouched
@@ -48,8 +49,11 @@ int read_whole(const Place& place, std::string& content);
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`), owner and group where the system allows it, and is replaced only when the program
 // could write it; a new one gets the default bits within `most_mode`. The old file stays whole unless the
-// new one is complete, and no temporary is left.
-Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777);
+// new one is complete, and no temporary is left. With `stopping`, asked once the new file is complete and
+// synced, just before it takes the old one's place: when it answers true, the new file is removed and the
+// error is kStopped.
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777,
+                      bool (*stopping)() = nullptr);
 
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.

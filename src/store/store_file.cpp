@@ -247,7 +247,7 @@ Reload reload_table() {
 
 std::string store_backup_name() { return backup_name(store()); }
 
-Saved SAVE(int count) {
+Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
   // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
   static std::string now;
@@ -271,7 +271,7 @@ Saved SAVE(int count) {
   }
   backup_due = false;
   const std::string& text = file_text(count);
-  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size());
+  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size(), 07777, stopping);
   in_sync = bool(saved);
   if (saved) on_disk = text;
   return saved;

@@ -83,8 +83,9 @@ struct Saved : Replaced {
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
 // A file that another program changed since the program last saved or loaded it is kept as a backup
-// first, and so is one that the table did not hold whole.
-Saved SAVE(int count);
+// first, and so is one that the table did not hold whole. `stopping`, when given, is asked just before the
+// new file replaces the old, as replace_file asks it.
+Saved SAVE(int count, bool (*stopping)() = nullptr);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never
 // over the store file itself.

@@ -4,19 +4,21 @@ namespace {
 
 struct Reader {
   std::string_view text;
-  char newline = '\n';  // CR in a text without an LF: old spreadsheets end their lines so
+  char separator = ',';
   size_t at = 0;
   int line = 1;
 
   bool ended() const { return at == text.size(); }
-  // The length of the line end at `at`: 2 for CR LF, 1 for LF (or the CR of a text without LF), 0 for none.
+  // The length of the line end at `at`: 2 for CR LF, 1 for LF or CR alone, 0 for none.
   size_t line_end() const {
-    if (!ended() && text[at] == newline) return 1;
-    return text.compare(at, 2, "\r\n") == 0 ? 2 : 0;
+    if (ended()) return 0;
+    if (text[at] == '\n') return 1;
+    if (text[at] != '\r') return 0;
+    return text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
   }
-  // After a field: true when a comma follows, so that another field of the row comes.
+  // After a field: true when a separator follows, so that another field of the row comes.
   bool next_field() {
-    if (!ended() && text[at] == ',') {
+    if (!ended() && text[at] == separator) {
       ++at;
       return true;
     }
@@ -36,23 +38,28 @@ struct Reader {
         if (text.compare(at + 1, 1, "\"") != 0) break;
         ++at;
       }
-      if (c == newline) ++line;
+      if (size_t end = line_end()) {  // kept in the field as it stands, counted as one line
+        field.append(text, at, end);
+        at += end - 1;
+        ++line;
+        continue;
+      }
       field += c;
     }
     ++at;
-    if (!ended() && text[at] != ',' && line_end() == 0) return {CsvError::after_quote, start};
+    if (!ended() && text[at] != separator && line_end() == 0) return {CsvError::after_quote, start};
     return {};
   }
 
   void plain(std::string& field) {
-    while (!ended() && text[at] != ',' && line_end() == 0) field += text[at++];
+    while (!ended() && text[at] != separator && line_end() == 0) field += text[at++];
   }
 };
 
 }  // namespace
 
-CsvError read_csv(std::string_view text, std::vector<CsvRow>& rows) {
-  Reader in{text, text.find('\n') == std::string_view::npos ? '\r' : '\n'};
+CsvError read_csv(std::string_view text, std::vector<CsvRow>& rows, char separator) {
+  Reader in{text, separator};
   while (!in.ended()) {
     CsvRow& row = rows.emplace_back();
     row.line = in.line;
@@ -66,6 +73,13 @@ CsvError read_csv(std::string_view text, std::vector<CsvRow>& rows) {
     } while (in.next_field());
   }
   return {};
+}
+
+char head_separator(std::string_view text) {
+  size_t start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return ',';
+  std::string_view head = text.substr(start, text.find_first_of("\r\n", start) - start);
+  return head.find('\t') != std::string_view::npos && head.find(',') == std::string_view::npos ? '\t' : ',';
 }
 
 void append_csv_field(std::string_view field, std::string& out) {

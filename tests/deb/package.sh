@@ -1,8 +1,8 @@
 #!/bin/sh
 # package.sh DEB VERSION SOURCE: the Debian package holds the program, its manual pages (English, and
 # Simplified Chinese for `man -L zh_CN`), README, the user guide, copyright and sample register where
-# Debian keeps them, its program runs from a scratch root, man reads the Chinese page without a warning,
-# and lintian finds no error in it.
+# Debian keeps them, it recommends the libraries that the program loads for workbooks, its program runs
+# from a scratch root, man reads the Chinese page without a warning, and lintian finds no error in it.
 set -eu
 deb=$1 version=$2 source=$3
 scratch=$(mktemp -d)
@@ -12,6 +12,10 @@ for file in usr/bin/qingtong usr/share/man/man1/qingtong.1.gz usr/share/man/zh_C
   usr/share/doc/qingtong/copyright usr/share/doc/qingtong/README.md usr/share/doc/qingtong/guide.zh_CN.md \
   usr/share/doc/qingtong/examples/xsxxk.txt; do
   [ -f "$scratch/root/$file" ] || { echo "missing: /$file"; exit 1; }
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for library in libxlsxwriter4 libminizip1 libexpat1; do
+  echo "$recommends" | grep -qw "$library" || { echo "Recommends lacks $library: $recommends"; exit 1; }
 done
 zcat "$scratch/root/usr/share/man/man1/qingtong.1.gz" | grep -q '^\.TH'
 # Every file that the manual pages and the guide copy from an installed path is where the package puts it.

@@ -85,7 +85,8 @@ void add_wine_environment(std::vector<std::string>& env) {
 
 [[noreturn]] void exec_program(const std::string& dir, std::vector<std::string> env,
                                const std::function<void()>& in_child,
-                               const std::vector<std::string>& options = {}) {
+                               const std::vector<std::string>& options = {},
+                               const std::vector<std::string>& wrapper = {}) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (in_child) in_child();
   std::vector<std::string> args = {program()};
@@ -93,6 +94,7 @@ void add_wine_environment(std::vector<std::string>& env) {
     args = {kWine, exe};
     add_wine_environment(env);
   }
+  args.insert(args.begin(), wrapper.begin(), wrapper.end());
   args.insert(args.end(), options.begin(), options.end());
   auto argv = pointers(args);
   auto envp = pointers(env);
@@ -247,6 +249,17 @@ std::vector<std::string> TempDir::names() const {
   return result;
 }
 
+std::vector<std::string> TempDir::contents() const {
+  std::vector<std::string> files;
+  for (const std::string& name : names()) {
+    std::ifstream file(this->file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    files.push_back(name + "=" + bytes.str());
+  }
+  return files;
+}
+
 std::string record(const StoreRecord& r) {
   std::ostringstream text;
   text << r.num << '\n'
@@ -279,6 +292,12 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
 
 Result run_with_options(const TempDir& dir, const std::vector<std::string>& options, std::string_view typed,
                         const std::vector<std::string>& extra_env, const std::function<void()>& in_child) {
+  return run_under(dir, {}, options, typed, extra_env, in_child);
+}
+
+Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
+                 const std::vector<std::string>& options, std::string_view typed,
+                 const std::vector<std::string>& extra_env, const std::function<void()>& in_child) {
   const std::string windows_input = testing_windows_program() ? to_windows(typed) : "";
   std::string_view input = testing_windows_program() ? windows_input : typed;
   int in[2], out[2], err[2];
@@ -291,7 +310,12 @@ Result run_with_options(const TempDir& dir, const std::vector<std::string>& opti
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    exec_program(dir.path(), environment(extra_env), in_child, options);
+    std::vector<std::string> extra = extra_env;
+    if (!wrapper.empty())  // a tracer: the leak checker does not work under ptrace
+      extra.insert(extra.begin(),
+                   "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerReport) + ":detect_leaks=0");
+    std::vector<std::string> env = environment(extra);
+    exec_program(dir.path(), env, in_child, options, wrapper);
   }
   close(in[0]);
   close(out[1]);

@@ -46,6 +46,8 @@ class TempDir {
   bool exists(std::string_view name) const;
   // Every entry but . and .. and the Windows program's lock file (which stays behind by design), sorted.
   std::vector<std::string> names() const;
+  // Each of those entries as "NAME=BYTES", its bytes as they are: to show that a run wrote nothing.
+  std::vector<std::string> contents() const;
 
  private:
   std::string path_;
@@ -85,6 +87,13 @@ Result run_piped(const TempDir& dir, std::string_view input, const std::vector<s
 Result run_with_options(const TempDir& dir, const std::vector<std::string>& options,
                         std::string_view input = {}, const std::vector<std::string>& extra_env = {},
                         const std::function<void()>& in_child = {});
+
+// Runs the program as run_with_options does, started by `wrapper` (a tracer and its arguments, before the
+// program's path), which is to end as the program does; the sanitizers' leak checker is off, since it
+// does not work under ptrace.
+Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
+                 const std::vector<std::string>& options, std::string_view input = {},
+                 const std::vector<std::string>& extra_env = {}, const std::function<void()>& in_child = {});
 
 // The program's screens, as a test expects them.
 extern const std::string kMainMenu;      // after the clearing, up to the prompt

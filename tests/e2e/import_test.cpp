@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,7 @@ const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北�
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
 // The folder's files and their bytes as they are, to show that a refused import wrote nothing.
-std::vector<std::string> snapshot(const TempDir& dir) {
-  std::vector<std::string> files;
-  for (const std::string& name : dir.names()) {
-    std::ifstream file(dir.file(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    files.push_back(name + "=" + bytes.str());
-  }
-  return files;
-}
+std::vector<std::string> snapshot(const TempDir& dir) { return dir.contents(); }
 
 TEST(Import, AddsTheRowsAfterTheRegisterInFileOrder) {
   struct Case {
@@ -209,7 +199,7 @@ TEST(Import, BlankTextCellsAreRefusedOrFilledWithTheTextOfFill) {
   Result too_long = run_with_options(misfit, {"--import", "csv", "--fill", "未填写", "in.csv"});
   EXPECT_EQ(too_long.exit_code, 1);
   EXPECT_EQ(too_long.err,
-            "qingtong：in.csv 第 1 行，性别：有 6 字节（GBK），最多 5 字节。\n"
+            "qingtong：“--fill”的文字“未填写”有 6 字节（GBK），填不进性别（最多 5 字节）。\n"
             "qingtong：in.csv 第 1 行，年龄：为空；请填上数字（--fill 只填文字的项）。\n"
             "qingtong：in.csv 有误，未导入任何记录。\n");
   EXPECT_EQ(misfit.names(), std::vector<std::string>{"in.csv"});
@@ -360,6 +350,53 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
   }
 }
 
+// A way-out signal during the save, sent by a tracer as the program enters a call: at the temporary file's
+// sync, before the rename, the store file stays as it was, no temporary is left and the run ends by the
+// signal without a word of success; at the folder's sync, after the rename, the records are in the file
+// and the import ends as it would without the signal.
+TEST(Import, AWayOutSignalDuringTheSaveUndoesItOnlyBeforeTheRename) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to send the signal at a call";
+  struct Case {
+    int signal;
+    int fsync;  // 1: the temporary file's; 2: the folder's
+  } cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGINT, 2}, {SIGTERM, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + " at fsync " + std::to_string(c.fsync));
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    dir.write("in.csv", "1002,李四,女,19,2000.2.2,上海,13900000000,ls@a.cn\n");
+    std::string inject =
+        "inject=fsync:signal=" + std::to_string(c.signal) + ":when=" + std::to_string(c.fsync);
+    Result r =
+        run_under(dir, {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", inject},
+                  {"--import", "csv", "in.csv"});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.csv", "xsxxk.txt"}));
+    if (c.fsync == 1) {
+      EXPECT_EQ(r.signal, c.signal);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+    } else {
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(r.err, "qingtong：已从 in.csv 导入 1 条记录（第一条：1002 李四），登记表现有 2 条记录。\n");
+      EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+    }
+  }
+}
+
+// A class list typed at the terminal ends with Ctrl-D, as --help says.
+TEST(Import, AClassListTypedAtTheTerminalEndsWithCtrlD) {
+  TempDir dir;
+  PtySession pty(dir, {}, {}, kLargeWindow, {"--import", "csv", "-"});
+  pty.send("3,王五,男,20,-,-,-,-\n");
+  pty.read_until("20,-,-,-,-");
+  pty.send("\x04");
+  pty.read_until("登记表现有 1 条记录。");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(dir.read("xsxxk.txt"), record({3, "王五", "男", 20, "-", "-", "-", "-"}));
+}
+
 TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
   std::string row = "1,张三,男,18,2001.1.1,北京,138,zs@a.cn\n";
   std::string forty;
@@ -426,10 +463,10 @@ TEST(Import, OptionsWithoutAFileOrWithMoreAreNotUnderstood) {
   EXPECT_EQ(two.exit_code, 2);
   EXPECT_EQ(two.err,
             "qingtong：不接受参数“b.csv”：“--import csv”只导入一个文件\n请用“qingtong --help”查看用法。\n");
-  Result kind = run_with_options(dir, {"--import", "xls", "a.xls"});
+  Result kind = run_with_options(dir, {"--import=xls", "a.xls"});
   EXPECT_EQ(kind.exit_code, 2);
   EXPECT_EQ(kind.err,
-            "qingtong：无法识别的导入格式“xls”（只有 csv 一种）\n请用“qingtong --help”查看用法。\n");
+            "qingtong：无法识别的导入格式“xls”（只有 csv 和 xlsx 两种）\n请用“qingtong --help”查看用法。\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 

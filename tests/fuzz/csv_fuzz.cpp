@@ -1,5 +1,5 @@
 // The CSV reader over random texts: it ends without a sanitizer report, every row starts on a line of the
-// text (CR alone ends the lines of a text without LF), and the rows it reads, written back with the
+// text (CR LF, LF and CR alone each end one), and the rows it reads, written back with the
 // program's quoting, read back as the same rows. The rule that tells UTF-8 from GBK runs over the same
 // texts, whole and cut short.
 #include <cstdint>
@@ -29,10 +29,10 @@ std::string written(const std::vector<CsvRow>& rows) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  // Lines end in LF, or in CR alone in a text without LF.
-  char newline = text.find('\n') == std::string_view::npos ? '\r' : '\n';
+  // Lines end in CR LF, LF or CR alone.
   size_t lines = 1;
-  for (char c : text) lines += c == newline;
+  for (size_t i = 0; i < size; ++i)
+    lines += text[i] == '\n' ? i == 0 || text[i - 1] != '\r' : text[i] == '\r';
 
   std::vector<CsvRow> rows;
   CsvError error = read_csv(text, rows);

@@ -83,6 +83,24 @@ TEST_F(StoreFile, BlankSeparatedAndCrlfFilesLoadTheSameAndAreWrittenBackWithLf) 
   }
 }
 
+// A save asked to stop just before its new file takes the old one's place leaves the old file and no
+// temporary; asked and let go on, it saves.
+TEST_F(StoreFile, ASaveStoppedBeforeTheReplaceLeavesTheOldFileAlone) {
+  write(kStoreFile, kTwo);
+  ASSERT_EQ(READ().status, Load::whole);
+  N = 1;
+  static int asked = 0;
+  asked = 0;
+  Saved stopped = SAVE(N, [] { return ++asked > 0; });
+  EXPECT_EQ(stopped.error, kStopped);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(read(kStoreFile), kTwo);
+  EXPECT_EQ(std::system("test \"$(ls -A)\" = xsxxk.txt"), 0) << "the temporary file is left";
+  EXPECT_TRUE(SAVE(N, [] { return ++asked < 0; }));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(read(kStoreFile), kTwo.substr(0, kTwo.find("-2\n")));
+}
+
 TEST_F(StoreFile, MissingFileIsAnEmptyRegister) {
   Load load = READ();
   EXPECT_EQ(load.status, Load::whole);

@@ -29,7 +29,9 @@ TEST(Csv, ReadsFieldsQuotesAndLineEnds) {
       {"\"a,b\",\"say \"\"hi\"\"\",\"\"\n", {{"a,b", "say \"hi\"", ""}}, {1}},
       {"\"two\r\nlines\",x\n2,y\n", {{"two\r\nlines", "x"}, {"2", "y"}}, {1, 3}},
       {",\n\n,,\n", {{"", ""}, {""}, {"", "", ""}}, {1, 2, 3}},
-      {"a\"b,c\rd\n", {{"a\"b", "c\rd"}}, {1}},
+      {"a\"b,c\rd\n", {{"a\"b", "c"}, {"d"}}, {1, 2}},
+      {"a\r\nb\rc\nd\r\r\ne", {{"a"}, {"b"}, {"c"}, {"d"}, {""}, {"e"}}, {1, 2, 3, 4, 5, 6}},
+      {"\"1\r2\n3\r\n4\",x\ry", {{"1\r2\n3\r\n4", "x"}, {"y"}}, {1, 5}},
       {"a,b\r\"c\rd\"\re\r", {{"a", "b"}, {"c\rd"}, {"e"}}, {1, 2, 4}},
       {"a,", {{"a", ""}}, {1}},
   };
@@ -42,6 +44,26 @@ TEST(Csv, ReadsFieldsQuotesAndLineEnds) {
     for (const CsvRow& row : rows) lines.push_back(row.line);
     EXPECT_EQ(lines, c.lines);
   }
+}
+
+TEST(Csv, ReadsFieldsApartByTabsWhenTheHeadLineIsSo) {
+  struct Case {
+    const char* text;
+    char separator;
+  } cases[] = {
+      {"a\tb\nc,d\n", '\t'}, {"\r\n\na\tb\n", '\t'}, {"a\tb,c\n", ','},
+      {"a,b\tc\n", ','},     {"ab\nc\td\n", ','},    {"", ','},
+      {"\n\n", ','},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(head_separator(c.text), c.separator);
+  }
+  std::vector<CsvRow> rows;
+  ASSERT_EQ(read_csv("a\t\"b\tc\"\t,\r\n\"x\"\t\ty\n", rows, '\t').what, CsvError::none);
+  EXPECT_EQ(fields_of(rows), (Rows{{"a", "b\tc", ","}, {"x", "", "y"}}));
+  rows.clear();
+  EXPECT_EQ(read_csv("\"x\",y\n", rows, '\t').what, CsvError::after_quote);
 }
 
 TEST(Csv, StopsAtAMalformedQuoteNamingItsLine) {

@@ -1,0 +1,52 @@
+#include "app/import_save.h"
+
+#include "app/load_report.h"
+#include "console/terminal.h"
+#include "ops/notice.h"
+#include "store/single_instance.h"
+#include "store/store_file.h"
+
+namespace {
+
+constexpr char kRunning[] = "qingtong：青桐名册登记平台正在此目录中运行，请先退出它，再导入。\n";
+constexpr char kSaveFailed[] = "qingtong：xsxxk.txt 未能写入（%s），原来的文件保持不变，未导入任何记录。\n";
+constexpr char kNotDurable[] =
+    "qingtong：%s 已保存，但所在目录未能同步（%s），突然断电时这次导入可能丢失。\n";
+constexpr char kBackupFailed[] =
+    "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
+constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
+constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已另存为 %s，现以 GBK 保存。\n";
+
+void tell_on_standard_error(SaveNews news, const Saved& saved) {
+  switch (news) {
+    case SaveNews::backup_failed:
+      return out_errorf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
+    case SaveNews::changed_outside: return out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+    case SaveNews::failed:
+      if (saved.error == kStopped) return;  // by a way-out signal, which ends the run without a word
+      return out_errorf(kSaveFailed, why_failed(saved.error));
+    case SaveNews::not_durable: return out_errorf(kNotDurable, kStoreFile, why_failed(saved.folder_error));
+  }
+}
+
+}  // namespace
+
+bool lock_for_import() {
+  Lock lock = lock_store();
+  if (lock.status == Lock::taken) out_error(kRunning);
+  if (lock.status == Lock::impossible) tell_refusal(lock);
+  return lock.status == Lock::held;
+}
+
+bool save_with(const std::vector<Student>& records, const char* converted_from) {
+  for (size_t i = 0; i < records.size(); ++i) s[N + i] = records[i];
+  // A way-out signal before the new file replaces the old stops the save: the run ends by it, the store
+  // file as it was. Once replaced, the records are in the file, and the import finishes as a success.
+  Saved saved = SAVE(N + int(records.size()), asked_to_end);
+  if (!tell_save(saved, tell_on_standard_error)) return false;
+  finish_regardless();
+  N += int(records.size());
+  if (converted_from && !saved.changed_outside)
+    out_errorf(kConvertedKept, converted_from, shown_name(saved.backup).c_str());
+  return true;
+}
