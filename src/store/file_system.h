@@ -29,6 +29,7 @@ struct FileStatus {
   uint32_t owner = 0, group = 0;
   uint64_t device = 0, inode = 0;  // together, which file it is
   uint32_t links = 0;              // the names the file has, in every folder
+  int64_t modified = 0;            // when its content last changed, in nanoseconds of the system's clock
 };
 
 class FileSystem {
@@ -71,9 +72,9 @@ class FileSystem {
   // Renames `from` to `to`, over a file of that name, or with `replace` false only where none is (EEXIST).
   virtual int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) = 0;
   // Gives the file `from` the name `to` in one step, the file that had the name kept aside: `aside` is a
-  // free name for it and says afterwards where it is (`from` itself where the two files swapped names).
-  // ENOENT when no file has the name `to`; EINVAL or ENOSYS where the system cannot do it in one step.
-  // Nothing has changed unless it returns 0.
+  // name for it (EEXIST when a file has it) and says afterwards where it is (`from` itself where the two
+  // files swapped names). ENOENT when no file has the name `to`; EINVAL or ENOSYS where the system cannot
+  // do it in one step. Nothing has changed unless it returns 0.
   virtual int replace_in(Handle folder, const std::string& from, const std::string& to,
                          std::string& aside) = 0;
   // Gives the file `from` (never what a link leads to) the second name `to`.
@@ -102,6 +103,11 @@ class FileSystem {
   virtual uint32_t user_id() = 0;
   // A number of this process, which no other process running now has.
   virtual uint32_t process_id() = 0;
+  // Where the held folder is now, as a full path: ENOENT when it has none any more (it was removed), the
+  // error of the medium when that is gone.
+  virtual int folder_path(Handle folder, std::string& path) = 0;
+  // The full path of the working folder.
+  virtual int working_folder(std::string& path) = 0;
 };
 
 // Forwards every call to the platform's own calls, as a base for file systems that change a few of them: a
@@ -172,6 +178,8 @@ class ForwardingFileSystem : public FileSystem {
   int random_bytes(void* buffer, size_t size) override { return real().random_bytes(buffer, size); }
   uint32_t user_id() override { return real().user_id(); }
   uint32_t process_id() override { return real().process_id(); }
+  int folder_path(Handle folder, std::string& path) override { return real().folder_path(folder, path); }
+  int working_folder(std::string& path) override { return real().working_folder(path); }
 
  protected:
   static FileSystem& real();

@@ -35,17 +35,6 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
   return error == EEXIST ? kNamesTaken : error;
 }
 
-// A temporary name beside the place that no file has now.
-std::string free_temp_name(const Place& place) {
-  std::string name;
-  FileStatus status;
-  for (unsigned tries = 0; tries < kTempAttempts; ++tries)
-    if (temporary_name(place.name, name) == 0 && file_system().status_in(place.folder, name, status) == 0 &&
-        status.kind == FileStatus::missing)
-      break;
-  return name;
-}
-
 // True when `error` of a change of bits or owner says that the file system keeps none (FAT through FUSE:
 // ENOSYS; others: EPERM, EOPNOTSUPP).
 bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
@@ -56,13 +45,13 @@ bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || erro
 // On a file system that keeps no bits the file is written all the same when it is no more readable than
 // the bits it was to have.
 int fill_new(const Place& place, const std::string& name, FileSystem::Handle file, const FileStatus& old,
-             const char* data, size_t size, uint32_t most_mode) {
+             const char* data, size_t size, uint32_t most_mode, uint32_t least_mode = 0) {
   FileSystem& fs = file_system();
   bool exists = old.kind == FileStatus::regular;
   const FoundBits& found = found_bits();
   if (found.known || exists)  // kept where allowed
     fs.set_owner(file, found.known ? found.owner : old.owner, found.known ? found.group : old.group);
-  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode & found.mode;
+  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode & found.mode) | least_mode;
   int error = fs.set_mode(file, mode);
   if (keeps_no_bits(error)) {
     FileStatus made;
@@ -76,22 +65,22 @@ int fill_new(const Place& place, const std::string& name, FileSystem::Handle fil
 
 // Writes the temporary file whole.
 int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
-               uint32_t most_mode) {
+               uint32_t most_mode, uint32_t least_mode) {
   FileSystem::Handle file;
   if (int error = create_temp(place, temp, file)) {
     temp.clear();  // none was made: nothing to remove
     return error;
   }
-  return fill_new(place, temp, file, old, data, size, most_mode);
+  return fill_new(place, temp, file, old, data, size, most_mode, least_mode);
 }
 
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
 // with `replace` false, only where no file has the name by the time the new one is complete; not at all
 // when `stopping` answers true just before.
 Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
-                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr) {
+                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr, uint32_t least_mode = 0) {
   std::string temp;
-  int error = write_temp(place, temp, old, data, size, most_mode);
+  int error = write_temp(place, temp, old, data, size, most_mode, least_mode);
   if (!error && stopping && stopping()) error = kStopped;
   if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
   if (error) {
@@ -168,7 +157,7 @@ void release(Place& place) {
   place = {};
 }
 
-int read_whole(const Place& place, std::string& content) {
+int read_whole(const Place& place, std::string& content, size_t limit) {
   if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
@@ -177,16 +166,17 @@ int read_whole(const Place& place, std::string& content) {
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
   size_t got = 0;
-  while (!error && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0) content.append(chunk, got);
+  while (!error && content.size() <= limit && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0)
+    content.append(chunk, got);
   fs.close(file);
   return error;
 }
 
 Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
-                      bool (*stopping)()) {
+                      bool (*stopping)(), uint32_t least_mode) {
   FileStatus old;
   if (int error = find_target(place, old)) return {error};
-  return write_file(place, old, data, size, most_mode, true, stopping);
+  return write_file(place, old, data, size, most_mode, true, stopping, least_mode);
 }
 
 namespace {
@@ -208,15 +198,6 @@ int first_free_backup(const Place& place, unsigned& number) {
   }
 }
 
-// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
-bool is_backup_name(const std::string& entry, const std::string& name) {
-  std::string bak = name + ".bak";
-  if (!entry.starts_with(bak)) return false;
-  if (entry.size() == bak.size()) return true;
-  if (entry[bak.size()] != '.' || entry.size() == bak.size() + 1) return false;
-  return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
-}
-
 // True when `error` of a rename that must not replace says that the file system has no such rename and no
 // second names either (exFAT, FAT: EPERM; others EOPNOTSUPP, EMLINK).
 bool no_exclusive_rename(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
@@ -235,6 +216,14 @@ Replaced write_in_place(const Place& place, const std::string& content, uint32_t
 }
 
 }  // namespace
+
+bool is_backup_name(const std::string& entry, const std::string& name) {
+  std::string bak = name + ".bak";
+  if (!entry.starts_with(bak)) return false;
+  if (entry.size() == bak.size()) return true;
+  if (entry[bak.size()] != '.' || entry.size() == bak.size() + 1) return false;
+  return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
+}
 
 std::string backup_name(const Place& place) {
   unsigned number = 1;
@@ -266,13 +255,15 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
 
 namespace {
 
-// True when the file `name` beside the place holds `expected`; `unread` when it was not read, as one with
-// nothing to compare it with (nullptr) is not.
-bool holds(const Place& place, const std::string& name, const std::string* expected, bool& unread) {
+// True when the file `name` beside the place holds `expected` (both read up to `limit` and one byte
+// beyond); `unread` when it was not read, as one with nothing to compare it with (nullptr) is not.
+bool holds(const Place& place, const std::string& name, const std::string* expected, size_t limit,
+           bool& unread) {
   Place file = place;
   file.name = name;
   std::string content;
-  unread = !expected || read_whole(file, content) != 0;
+  unread = !expected || read_whole(file, content, limit) != 0;
+  if (content.size() > limit) content.resize(limit + 1);
   return !unread && content == *expected;
 }
 
@@ -290,11 +281,14 @@ std::string keep_aside(const Place& place, const std::string& aside) {
 
 // Where no exchange can be had: the file at the place is read once more, and kept as a backup unless it
 // is the one expected (a file that cannot be read, by a second name only).
-int keep_if_changed(const Place& place, const std::string* expected, Checked& checked) {
-  if (holds(place, place.name, expected, checked.unread)) return 0;
+int keep_if_changed(const Place& place, const std::string* expected, size_t limit, Checked& checked) {
+  if (holds(place, place.name, expected, limit, checked.unread)) return 0;
   FileStatus status;
   if (int error = status_of(place, status)) return error;
-  if (status.kind == FileStatus::missing) return checked.unread = false;
+  if (status.kind == FileStatus::missing) {
+    checked.unread = false;  // nothing stands there to keep
+    return 0;
+  }
   int error = keep_backup(place, checked.kept_as).error;
   checked.keep_failed = error != 0;
   return error;
@@ -303,24 +297,29 @@ int keep_if_changed(const Place& place, const std::string* expected, Checked& ch
 }  // namespace
 
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        bool (*stopping)()) {
+                        size_t limit, bool (*stopping)()) {
   FileSystem& fs = file_system();
   FileStatus old;
   Checked checked;
   if ((checked.error = find_target(place, old))) return checked;
   std::string temp;
-  checked.error = write_temp(place, temp, old, data, size, 07777);
-  if (!checked.error && stopping && stopping()) checked.error = kStopped;
-  if (checked.error) {
+  if ((checked.error = write_temp(place, temp, old, data, size, 07777, 0))) {
     if (!temp.empty()) fs.remove_in(place.folder, temp);
     return checked;
   }
   int& error = checked.error;
-  for (int tries = 0;; ++tries) {
-    std::string aside = free_temp_name(place);
+  if (stopping && stopping()) {
+    fs.remove_in(place.folder, temp);
+    error = kStopped;
+    return checked;
+  }
+  for (unsigned tries = 0;; ++tries) {
+    std::string aside;
+    if ((error = temporary_name(place.name, aside))) break;
     error = fs.replace_in(place.folder, temp, place.name, aside);
+    if (error == EEXIST && tries < kTempAttempts) continue;  // the name for the old file was taken
     if (error == 0) {
-      if (holds(place, aside, expected, checked.unread))
+      if (holds(place, aside, expected, limit, checked.unread))
         fs.remove_in(place.folder, aside);
       else
         checked.kept_as = keep_aside(place, aside);
@@ -328,9 +327,9 @@ Checked replace_checked(const Place& place, const char* data, size_t size, const
     }
     if (error == ENOENT) {  // none has the name: the new file takes it, unless another program's does first
       error = fs.rename_in(place.folder, temp, place.name, false);
-      if (error == EEXIST && tries < 2) continue;
+      if (error == EEXIST && tries < kTempAttempts) continue;
     } else if (error == EINVAL || error == ENOSYS) {
-      error = keep_if_changed(place, expected, checked);
+      error = keep_if_changed(place, expected, limit, checked);
       if (!error) error = fs.rename_in(place.folder, temp, place.name, true);
     }
     break;

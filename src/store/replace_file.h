@@ -48,9 +48,9 @@ Place settle(const std::string& name);
 // Lets go of the place's folder.
 void release(Place& place);
 
-// Reads the regular file at `place` whole into `content`: ENOENT when there is none, kNotRegularFile when
-// it is no regular file, ELOOP when it is a link.
-int read_whole(const Place& place, std::string& content);
+// Reads the regular file at `place` whole into `content`, or, beyond `limit` bytes, at least one byte more:
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link.
+int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX);
 
 // The owner, group and bits within which every file that the program writes stays: those of the store file
 // as the start found it, whatever stands at a name by the time of a write (another user of a shared folder
@@ -63,13 +63,16 @@ void keep_found_bits(const FoundBits& bits);
 const FoundBits& found_bits();
 
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
-// (within `most_mode`), owner and group where the system allows it, and is replaced only when the program
-// could write it; a new one gets the default bits within `most_mode`. The old file stays whole unless the
-// new one is complete, and no temporary is left. With `stopping`, asked once the new file is complete and
-// synced, just before it takes the old one's place: when it answers true, the new file is removed and the
-// error is kStopped.
+// (within `most_mode`, and `least_mode` besides), owner and group where the system allows it, and is
+// replaced only when the program could write it; a new one gets the default bits within `most_mode`, and
+// `least_mode`. The old file stays whole unless the new one is complete, and no temporary is left. With
+// `stopping`, asked once the new file is complete and synced, just before it takes the old one's place:
+// when it answers true, the new file is removed and the error is kStopped.
 Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777,
-                      bool (*stopping)() = nullptr);
+                      bool (*stopping)() = nullptr, uint32_t least_mode = 0);
+
+// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
+bool is_backup_name(const std::string& entry, const std::string& name);
 
 // What replace_checked found in the file's place at the moment it put the new file there.
 struct Checked : Replaced {
@@ -83,8 +86,10 @@ struct Checked : Replaced {
 // is compared once it stands aside: removed when it is the one expected, kept as the next backup
 // otherwise. Elsewhere it is read once more just before the rename, and kept first when it differs. A
 // name that no file has is taken without replacing what another program puts there meanwhile.
+// Files are compared as read_whole reads them up to `limit`, and cut one byte beyond it, as `expected` was.
+// `stopping` as for replace_file.
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        bool (*stopping)() = nullptr);
+                        size_t limit, bool (*stopping)() = nullptr);
 
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.

@@ -171,7 +171,11 @@ int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock
   int unread = read_content(file, content);
   fs.close(file);
   lock.holder = holder_in(content);
-  Verdict verdict = judge(lock.holder, locked == EWOULDBLOCK, network, unlock);
+  // This program's own, left where the medium was before it went and came back.
+  bool ours = !content.empty() && content == own.content;
+  Verdict verdict = ours && locked != EWOULDBLOCK
+                        ? Verdict::stale
+                        : judge(lock.holder, locked == EWOULDBLOCK, network, unlock);
   if (locked && locked != EWOULDBLOCK) verdict = Verdict::taken;  // it cannot be told: it may be held
   if (unread && verdict == Verdict::stale) verdict = network && !unlock ? Verdict::elsewhere : Verdict::taken;
   if (verdict == Verdict::stale) {
@@ -182,6 +186,24 @@ int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock
   }
   lock.status = verdict == Verdict::taken ? Lock::taken : Lock::elsewhere;
   return 0;
+}
+
+// Tries until the lock in `folder` is held or refused (told in `lock`): 0, or why no lock file can be had.
+int lock_in(FileSystem::Handle folder, bool network, bool unlock, Lock& lock) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    int tried = try_lock(folder, (found_bits().mode & 0660) | 0600, network, unlock, lock);
+    if (tried == 0) return 0;
+    // Where not even the few bytes of a holder fit (a full disk), an empty lock file still holds.
+    bool full = tried == ENOSPC || tried == EFBIG;
+#ifdef EDQUOT  // a quota, where the system has them
+    full |= tried == EDQUOT;
+#endif
+    if (full && !own.content.empty())
+      own.content.clear();
+    else if (tried != EEXIST)
+      return tried;
+  }
+  return EEXIST;  // taken over by others time after time
 }
 
 }  // namespace
@@ -214,23 +236,20 @@ Lock lock_store(bool unlock) {
     found = {true, store.mode, store.owner, store.group};
   keep_found_bits(found);
   own.content = content_of(this_program());
-  for (int tries = 0; !error && tries < kTries; ++tries) {
-    int tried = try_lock(folder, (found.mode & 0660) | 0600, network, unlock, lock);
-    if (tried == 0) return lock;
-    // Where not even the few bytes of a holder fit (a full disk), an empty lock file still holds.
-    bool full = tried == ENOSPC || tried == EFBIG;
-#ifdef EDQUOT  // a quota, where the system has them
-    full |= tried == EDQUOT;
-#endif
-    if (full && !own.content.empty())
-      own.content.clear();
-    else if (tried != EEXIST)
-      error = tried;
-  }
-  if (!error) error = EEXIST;  // taken over by others time after time
+  if (!error) error = lock_in(folder, network, unlock, lock);
+  if (!error) return lock;
   lock.status = error == EROFS ? Lock::read_only : Lock::impossible;
   lock.error = error;
   return lock;
+}
+
+bool lock_store_again(FileSystem::Handle folder) {
+  if (own.held) file_system().close(own.file);  // of the medium that was gone: nothing to remove there
+  own.held = false;
+  bool network = false, read_only = false;
+  Lock lock;
+  return file_system().folder_medium(folder, network, read_only) == 0 && !read_only &&
+         lock_in(folder, network, false, lock) == 0 && lock.status == Lock::held;
 }
 
 void unlock_store() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "store/file_system.h"
 #include "store/lock_holder.h"
 
 constexpr char kLockFile[] = ".xsxxk.txt.lock";
@@ -33,6 +34,10 @@ struct Lock {
 // Takes the lock of the folder that holds the real store file, beside which every save writes. With
 // `unlock`, a lock file that no program of this computer holds is taken over whoever wrote it.
 Lock lock_store(bool unlock = false);
+
+// Takes the lock again in `folder`, where the store file is found again after its medium was gone: true
+// when held; this program's own lock file left there before is taken over.
+bool lock_store_again(FileSystem::Handle folder);
 
 // Removes the lock file, if it is still this program's, and lets go of the system's lock.
 void unlock_store();

@@ -3,19 +3,18 @@
 // afterwards, and the screen says so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "harness.h"
+#include "support/second_hand.h"
 
 namespace {
 
@@ -23,62 +22,30 @@ const std::string kZhang = record({1002, "张三", "男", 18, "2001.1.1", "北�
 const std::string kLi = record({1001, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 const std::string kWang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
 
-// A second hand in the folder: `act` runs once, as soon as a read of the store file there ends.
-class SecondHand {
- public:
-  SecondHand(const TempDir& dir, std::function<void()> act) : watch_(inotify_init1(IN_CLOEXEC)) {
-    inotify_add_watch(watch_, dir.path().c_str(), IN_CLOSE_NOWRITE);
-    thread_ = std::thread([this, act = std::move(act)] {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      alignas(inotify_event) char events[4096];
-      while (!stop_ && std::chrono::steady_clock::now() < until) {
-        pollfd ready{watch_, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0) continue;
-        ssize_t n = read(watch_, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-          auto* event = reinterpret_cast<inotify_event*>(events + at);
-          if (event->len > 0 && std::string(event->name) == "xsxxk.txt") {
-            act();
-            acted_ = true;
-            return;
-          }
-          at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-      }
-    });
-  }
-  ~SecondHand() {
-    stop_ = true;
-    thread_.join();
-    close(watch_);
-  }
-  SecondHand(const SecondHand&) = delete;
-  SecondHand& operator=(const SecondHand&) = delete;
-  bool acted() const { return acted_; }
-
- private:
-  int watch_;
-  std::atomic<bool> stop_{false}, acted_{false};
-  std::thread thread_;
-};
-
-void append(const std::string& path, const std::string& text) {
+// Appends as `echo >>` does; false when the file it wrote into had no name left by the end of the write:
+// it opened the old file before the save's exchange and wrote only after the save had compared it and
+// found it unchanged, a moment that no program can close to another that holds the file open.
+bool append(const std::string& path, const std::string& text) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return true;
   ssize_t written = write(fd, text.data(), text.size());
   (void)written;
+  struct stat st {};
+  bool named = fstat(fd, &st) == 0 && st.st_nlink > 0;
   close(fd);
+  return named;
 }
 
 // As editors save: the whole text under a name of their own, renamed over the file.
-void save_by_rename(const TempDir& dir, const std::string& text) {
+bool save_by_rename(const TempDir& dir, const std::string& text) {
   std::string temp = dir.file(".editor.tmp");
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return true;
   ssize_t written = write(fd, text.data(), text.size());
   (void)written;
   close(fd);
   std::rename(temp.c_str(), dir.file("xsxxk.txt").c_str());
+  return true;
 }
 
 // The names in the folder whose files hold `text`.
@@ -96,36 +63,44 @@ std::vector<std::string> holding(const TempDir& dir, const std::string& text) {
 TEST(SecondHand, WhatAnotherProgramWritesWhileASaveWritesIsKeptAndTold) {
   struct Hand {
     const char* what;
-    std::function<void(const TempDir&)> act;
+    std::function<bool(const TempDir&)> act;  // false: it came too late to count (see append)
   } hands[] = {
-      {"appending in place", [](const TempDir& dir) { append(dir.file("xsxxk.txt"), kWang); }},
-      {"saving by rename", [](const TempDir& dir) { save_by_rename(dir, kZhang + kLi + kWang); }},
+      {"appending in place", [](const TempDir& dir) { return append(dir.file("xsxxk.txt"), kWang); }},
+      {"saving by rename", [](const TempDir& dir) { return save_by_rename(dir, kZhang + kLi + kWang); }},
   };
   for (const Hand& hand : hands) {
     SCOPED_TRACE(hand.what);
-    TempDir dir;
-    dir.write("xsxxk.txt", kZhang + kLi);
-    PtySession pty(dir);
-    pty.read_until(kMenuPrompt);
-    std::string told;
-    {
-      SecondHand other(dir, [&] { hand.act(dir); });
-      pty.send("7\n");  // sorting saves at once
-      told = pty.read_until(kPressKeyShown);
-      EXPECT_TRUE(other.acted()) << told;
+    bool counted = false;
+    for (int tries = 0; tries < 5 && !counted; ++tries) {  // a machine too busy for the hand tries again
+      TempDir dir;
+      dir.write("xsxxk.txt", kZhang + kLi);
+      PtySession pty(dir);
+      pty.read_until(kMenuPrompt);
+      std::string told;
+      {
+        // At the end of the save's read of the store file, its check.
+        auto other = std::make_unique<SecondHand>(
+            dir.path(), IN_CLOSE_NOWRITE, [](const std::string& name) { return name == "xsxxk.txt"; },
+            [&] { counted = hand.act(dir); });
+        pty.send("7\n");  // sorting saves at once
+        told = pty.read_until(kPressKeyShown);
+        other.reset();  // a hand that a busy machine held back acts now
+      }
+      kill(pty.pid(), SIGKILL);
+      pty.wait();
+      if (!counted) continue;
+      // A hand that came only after the save wrote into the new store file itself (the save's table is
+      // then in none: the program still holds it, and keeps the file as a backup at its next save).
+      std::vector<std::string> found = holding(dir, kWang);
+      EXPECT_EQ(found.size(), 1u) << told << testing::PrintToString(dir.names());
+      if (found == std::vector<std::string>{"xsxxk.txt.bak"}) {
+        EXPECT_NE(told.find("在保存的同时被其他程序改动，已把它改动后的样子另存为 xsxxk.txt.bak。"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
+      }
     }
-    // On a busy machine the other hand may come only after the save: then its record is in the store
-    // file itself, the save's table in none (the program still holds it and keeps it at the next save).
-    std::vector<std::string> found = holding(dir, kWang);
-    EXPECT_EQ(found.size(), 1u) << told << testing::PrintToString(dir.names());
-    if (found == std::vector<std::string>{"xsxxk.txt.bak"}) {
-      EXPECT_NE(told.find("在保存的同时被其他程序改动，已把它改动后的样子另存为 xsxxk.txt.bak。"),
-                std::string::npos)
-          << told;
-      EXPECT_EQ(dir.read("xsxxk.txt"), kLi + kZhang);
-    }
-    kill(pty.pid(), SIGKILL);
-    pty.wait();
+    EXPECT_TRUE(counted) << "every try wrote into a file that had lost its name";
   }
 }
 

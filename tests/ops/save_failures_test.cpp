@@ -273,7 +273,7 @@ TEST_F(SaveFailures, AFileThatCannotBeReadIsKeptUnreadOrNotReplaced) {
       {"neither", false, false,
        "\n保存失败：保存前需把 xsxxk.txt 另存为 "
        "xsxxk.txt.bak，但未能另存（没有访问权限），原来的文件保持不变，"
-       "记录仍在内存中。请在该目录中腾出空间或取得写入权限后再保存。" +
+       "记录仍在内存中。请取得该目录的写入权限后再保存。" +
            kPressKey},
   };
   for (const Case& c : cases) {
