@@ -44,14 +44,18 @@ const std::string& boot_id() {
 }
 
 // The user's name from /etc/passwd, read at once (a start pays for no name service when the user is
-// there), else from the name services.
+// there), else from the name services. A read that comes back short has reached the end: should it not
+// have, a user not found in what came is asked of the name services all the same.
 std::string user_name() {
   uid_t uid = geteuid();
   std::string users;
   if (int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char chunk[4096];
+    char chunk[16384];
     ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) users.append(chunk, size_t(n));
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+      users.append(chunk, size_t(n));
+      if (size_t(n) < sizeof chunk) break;
+    }
     close(fd);
   }
   std::string uid_field(1, ':');

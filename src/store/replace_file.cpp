@@ -51,7 +51,9 @@ int fill_new(const Place& place, const std::string& name, FileSystem::Handle fil
   const FoundBits& found = found_bits();
   if (found.known || exists)  // kept where allowed
     fs.set_owner(file, found.known ? found.owner : old.owner, found.known ? found.group : old.group);
-  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode & found.mode) | least_mode;
+  uint32_t within = bits_within();
+  uint32_t fresh = exists ? old.mode : found.known ? fs.new_file_mode() : within;  // within: the default
+  uint32_t mode = (fresh & most_mode & within) | least_mode;
   int error = fs.set_mode(file, mode);
   if (keeps_no_bits(error)) {
     FileStatus made;
@@ -107,10 +109,22 @@ bool trusted_link(const std::string& link, const FileStatus& status) {
 }
 
 FoundBits bits_found;
+bool default_asked = false;  // bits_found.mode holds the default bits, asked when first needed
 
 }  // namespace
 
-void keep_found_bits(const FoundBits& bits) { bits_found = bits; }
+void keep_found_bits(const FoundBits& bits) {
+  bits_found = bits;
+  default_asked = false;
+}
+
+uint32_t bits_within() {
+  if (!bits_found.known && !default_asked) {
+    bits_found.mode = file_system().new_file_mode();
+    default_asked = true;
+  }
+  return bits_found.mode;
+}
 
 const FoundBits& found_bits() { return bits_found; }
 
@@ -144,8 +158,7 @@ int follow_links(const std::string& name, std::string& target, FileStatus& statu
 
 Place settle(const std::string& name) {
   Place place;
-  FileStatus status;
-  place.error = follow_links(name, place.path, status);
+  place.error = follow_links(name, place.path, place.found);
   std::string folder = folder_part(place.path);
   place.name = place.path.substr(folder.size());
   if (!place.error) place.error = file_system().open_folder(folder.empty() ? "." : folder, place.folder);

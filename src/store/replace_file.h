@@ -30,6 +30,7 @@ struct Place {
   int error = 0;     // the folder could not be opened: every call on the place fails with it
   std::string name;  // in the folder, no link followed
   std::string path;  // where the name that was settled led, as the user may find it ("data/real.txt")
+  FileStatus found;  // the status of what it led to, when it was settled
 };
 
 // The status of the place's own name, no link followed; the place's error when its folder is not held.
@@ -61,6 +62,9 @@ struct FoundBits {
 };
 void keep_found_bits(const FoundBits& bits);
 const FoundBits& found_bits();
+// The bits found at start; when the start found no store file, the default bits (asked of the system the
+// first time they are needed, not at the start).
+uint32_t bits_within();
 
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`, and `least_mode` besides), owner and group where the system allows it, and is

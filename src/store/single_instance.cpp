@@ -230,10 +230,9 @@ Lock lock_store(bool unlock) {
   if (!error) error = fs.folder_medium(folder, network, read_only);
   if (!error && read_only) error = EROFS;
   // What the start finds is what every later copy keeps within; the lock file too, none for others.
-  FileStatus store;
-  FoundBits found{false, fs.new_file_mode()};
-  if (!error && status_of(held_store_place(), store) == 0 && store.kind == FileStatus::regular)
-    found = {true, store.mode, store.owner, store.group};
+  const FileStatus& store = held_store_place().found;
+  FoundBits found;
+  if (!error && store.kind == FileStatus::regular) found = {true, store.mode, store.owner, store.group};
   keep_found_bits(found);
   own.content = content_of(this_program());
   if (!error) error = lock_in(folder, network, unlock, lock);
