@@ -290,6 +290,7 @@ Checked replace_checked(const Place& place, const char* data, size_t size, const
     error = fs.replace_in(place.folder, temp, place.name, aside);
     if (error == EEXIST && tries < kTempAttempts) continue;  // the name for the old file was taken
     if (error == 0) {
+      checked.exchanged = true;
       if (holds(place, aside, expected, limit, checked.unread))
         fs.remove_in(place.folder, aside);
       else

@@ -63,6 +63,7 @@ struct Checked : Replaced {
   std::string kept_as;       // the file that had the name was not the one expected: kept there as a backup
   bool unread = false;       // ... without being compared, since it could not be read
   bool keep_failed = false;  // ... or it could not be kept there (`error` says why): nothing replaced
+  bool exchanged = false;    // the new file took the name by an exchange, and the old one was compared aside
 };
 
 // Replaces the file at `place` as replace_file does, and makes sure that the file replaced is `expected`
