@@ -12,9 +12,10 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as many as the system follows in one name
 
-// What a save of a place replaces, and what it keeps of the old file.
-int find_target(const Place& place, FileStatus& status) {
-  if (int error = status_of(place, status)) return error;
+// What a save of a place replaces, and what it keeps of the old file; `known`, its status if just taken.
+int find_target(const Place& place, FileStatus& status, const FileStatus* known = nullptr) {
+  if (known) status = *known;
+  if (int error = known ? 0 : status_of(place, status)) return error;
   switch (status.kind) {
     case FileStatus::missing: return 0;
     case FileStatus::regular: return file_system().may_write_in(place.folder, place.name);
@@ -269,11 +270,11 @@ int keep_if_changed(const Place& place, const std::string* expected, size_t limi
 }  // namespace
 
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        size_t limit, bool (*stopping)()) {
+                        size_t limit, bool (*stopping)(), const FileStatus* known) {
   FileSystem& fs = file_system();
   FileStatus old;
   Checked checked;
-  if ((checked.error = find_target(place, old))) return checked;
+  if ((checked.error = find_target(place, old, known))) return checked;
   std::string temp;
   if ((checked.error = write_temp(place, temp, old, data, size, 07777, 0))) {
     if (!temp.empty()) fs.remove_in(place.folder, temp);

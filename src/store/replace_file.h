@@ -72,9 +72,9 @@ struct Checked : Replaced {
 // otherwise. Elsewhere it is read once more just before the rename, and kept first when it differs. A
 // name that no file has is taken without replacing what another program puts there meanwhile.
 // Files are compared as read_whole reads them up to `limit`, and cut one byte beyond it, as `expected` was.
-// `stopping` as for replace_file.
+// `stopping` as for replace_file. `known`, when given, is the status of the file at the place just taken.
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        size_t limit, bool (*stopping)() = nullptr);
+                        size_t limit, bool (*stopping)() = nullptr, const FileStatus* known = nullptr);
 
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.

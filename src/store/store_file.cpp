@@ -468,7 +468,8 @@ Saved SAVE(int count, bool (*stopping)()) {
                                 : error == 0      ? &now
                                 : error == ENOENT ? &none
                                                   : nullptr;
-  Checked checked = replace_checked(store(), text.data(), text.size(), expected, kMostStoreBytes, stopping);
+  Checked checked = replace_checked(store(), text.data(), text.size(), expected, kMostStoreBytes, stopping,
+                                    found ? &held : nullptr);
   static_cast<Replaced&>(saved) = checked;
   store_exchanges = checked.exchanged;
   if (checked.keep_failed) {
