@@ -130,11 +130,12 @@ void release(Place& place) {
   place = {};
 }
 
-int read_whole(const Place& place, std::string& content, size_t limit) {
+int read_whole(const Place& place, std::string& content, size_t limit, FileStatus* opened) {
   if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
-  FileStatus status;
+  FileStatus own;
+  FileStatus& status = opened ? *opened : own;
   if (int error = fs.open_to_read_in(place.folder, place.name, file, status)) return error;
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];

@@ -43,8 +43,10 @@ Place settle(const std::string& name);
 void release(Place& place);
 
 // Reads the regular file at `place` whole into `content`, or, beyond `limit` bytes, at least one byte more:
-// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link.
-int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX);
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link. `opened`,
+// when given, gets the status of the file as it was opened.
+int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX,
+               FileStatus* opened = nullptr);
 
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`, and `least_mode` besides), owner and group where the system allows it, and is

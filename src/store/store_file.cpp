@@ -45,11 +45,12 @@ const Place& store() {
   return store_place;
 }
 
-// Reads the store file into `bytes`, up to one byte beyond kMostStoreBytes. ENOENT when there is none,
-// kNotRegularFile when it is no regular file, ELOOP when a link has taken its name.
-int read_store(std::string& bytes) {
+// Reads the store file into `bytes`, up to one byte beyond kMostStoreBytes, and its status into `status`.
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when a link has taken its
+// name.
+int read_store(std::string& bytes, FileStatus* status = nullptr) {
   bytes.clear();
-  int error = read_whole(store(), bytes, kMostStoreBytes);
+  int error = read_whole(store(), bytes, kMostStoreBytes, status);
   if (bytes.size() > kMostStoreBytes) bytes.resize(kMostStoreBytes + 1);  // the same bytes at every read
   return error;
 }
@@ -129,9 +130,10 @@ void settle_gone_places() {
 
 // 0, or kOtherNames when the store file has a name besides its own and the program's backups beside it:
 // a save would split those names off, and a program that reaches it by one is not kept out by the lock.
-int check_names(FileStatus& status) {
+// `status` is the file's, `taken` when it was just taken (else it is taken here).
+int check_names(FileStatus& status, bool taken = false) {
   const Place& place = store();
-  if (int error = status_of(place, status)) return error;
+  if (int error = taken ? 0 : status_of(place, status)) return error;
   if (status.kind != FileStatus::regular || status.links <= 1) return 0;
   int own = 0;
   if (int error = own_backups(place, status, own)) return error;
@@ -246,11 +248,11 @@ void note_backup_due(const Load& load) {
 }
 
 Load load_into(Student* slots, int capacity, std::string& bytes) {
-  int error = read_store(bytes);
+  FileStatus status;
+  int error = read_store(bytes, &status);
   if (error == ENOENT) return {};
   if (error == kNotRegularFile || error == ELOOP) return {Load::not_regular};
-  FileStatus status;
-  if (!error) error = check_names(status);
+  if (!error) error = check_names(status, true);
   if (error == kOtherNames) return {Load::other_names};
   if (error) return {Load::unreadable, 0, error};
   return parse(bytes, slots, capacity);
