@@ -312,11 +312,12 @@ bool same_file(const Place& a, const Place& b) {
 
 // True when the store file's name, followed as at the start, no longer leads to the file the program
 // holds: a link swapped in (`in_place` when it took the held file's own name), or the folder a link led to
-// moved.
-bool name_leads_elsewhere(bool& in_place) {
+// moved. `held_now`, when given, is the held file's status just taken.
+bool name_leads_elsewhere(bool& in_place, const FileStatus* held_now = nullptr) {
   FileStatus now, held;
+  if (held_now) held = *held_now;
   if (store().error || file_system().status(start_name(kStoreFile), now, true) != 0 ||
-      status_of(store(), held) != 0)
+      (!held_now && status_of(store(), held) != 0))
     return false;
   if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
@@ -384,10 +385,12 @@ Reload reload_table() {
   static Student table[STORE_CAPACITY];
   Reload reload;
   settle_gone_places();
-  reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place);
   // After a failed save the file lacks what was typed: the table stays.
-  if (!in_sync && !removed) return reload;
-  int error = read_store(bytes);
+  bool reads = in_sync || removed;
+  FileStatus held;
+  int error = reads ? read_store(bytes, &held) : 0;
+  reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place, reads && error == 0 ? &held : nullptr);
+  if (!reads) return reload;
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
     if (reload.outcome == Reload::removed) {
