@@ -40,6 +40,16 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have python3 || need+=(python3)  # the codec's test takes its reference from Python's codecs
   have groff || need+=(groff-base)
   have ssconvert || need+=(gnumeric)  # a spreadsheet program that reads the export
+  # The media a register is kept on, as FUSE stand-ins (tests/support/media.h), and a second hand woken by
+  # the program's reads.
+  have fusefat || need+=(fusefat)
+  have mkfs.vfat || [ -x /usr/sbin/mkfs.vfat ] || need+=(dosfstools)
+  [ -x /usr/sbin/mount.exfat-fuse ] || need+=(exfat-fuse)
+  [ -x /usr/sbin/mkfs.exfat ] || need+=(exfatprogs)
+  { have ntfs-3g && { have mkntfs || [ -x /usr/sbin/mkntfs ]; }; } || need+=(ntfs-3g)
+  have sshfs || need+=(sshfs)
+  [ -x /usr/sbin/sshd ] || need+=(openssh-server)
+  have inotifywait || need+=(inotify-tools)
   have tmux || need+=(tmux)  # a terminal of its own, to hold what the program stores against what it showed
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
   have soffice || need+=(libreoffice-calc-nogui)  # converts an .ods into the workbook that it imports

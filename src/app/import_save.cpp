@@ -16,12 +16,17 @@ constexpr char kBackupFailed[] =
     "qingtong：导入前需把 xsxxk.txt 另存为 %s，但未能另存（%s），原来的文件保持不变，未导入任何记录。\n";
 constexpr char kKeptOutsideChange[] = "qingtong：xsxxk.txt 已被其他程序改动，导入前已把它另存为 %s。\n";
 constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已另存为 %s，现以 GBK 保存。\n";
+constexpr char kOtherNumbersKept[] =
+    "qingtong：xsxxk.txt 中有数字的写法与本程序不同（如 0042、+1001），导入前已把原文件另存为 %s。\n";
+constexpr char kFolderMoved[] = "qingtong：xsxxk.txt 所在的目录已被改名或移动，现在是 %s；已保存在那里。\n";
 
 void tell_on_standard_error(SaveNews news, const Saved& saved) {
   switch (news) {
     case SaveNews::backup_failed:
       return out_errorf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error));
     case SaveNews::changed_outside: return out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+    case SaveNews::other_numbers: return out_errorf(kOtherNumbersKept, shown_name(saved.backup).c_str());
+    case SaveNews::folder_moved: return out_errorf(kFolderMoved, shown_name(saved.moved_to).c_str());
     case SaveNews::failed:
       if (saved.error == kStopped) return;  // by a way-out signal, which ends the run without a word
       return out_errorf(kSaveFailed, why_failed(saved.error));

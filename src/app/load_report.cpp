@@ -1,7 +1,5 @@
 #include "app/load_report.h"
 
-#include <cstring>
-
 #include "console/terminal.h"
 #include "ops/notice.h"
 
@@ -17,20 +15,6 @@ constexpr char kCannotLock[] =
     "qingtong：无法锁定 xsxxk.txt 所在的目录（%s）；为免两个程序同时改写登记表，未作任何改动。\n";
 
 }  // namespace
-
-const char* why_not_whole(const Load& load) {
-  switch (load.status) {
-    case Load::misfit: return "中有不符合格式的内容";
-    case Load::too_many: return "中的记录超过 40 条";
-    case Load::cut_short: return "的最后一条记录不完整，缺少的文字项以“-”补上";
-    case Load::zero_byte: return "中有零字节，已换成“?”";
-    case Load::not_characters:
-      return load.converted_from && std::strcmp(load.converted_from, "UTF-16") == 0
-                 ? "中有不是 UTF-16 字符的字节，已换成“?”"
-                 : "中有不是 UTF-8 字符的字节，已换成“?”";
-    default: return "中有过长的文字项，已截短";
-  }
-}
 
 void tell_refusal(const Load& load) {
   if (load.status == Load::not_regular)

@@ -1,11 +1,9 @@
 // Why a store file was not loaded whole or cannot be locked, in the words that the notices about it use.
 #pragma once
 
+#include "ops/notice.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
-
-// The reason after the file's name, for a load whose status is not whole.
-const char* why_not_whole(const Load& load);
 
 // Tells on standard error why the program does not go on with a store file that cannot be loaded at all.
 void tell_refusal(const Load& load);

@@ -58,7 +58,17 @@ constexpr char kAllLost[] =
 constexpr char kOnlyInSnapshot[] =
     "\n注意：xsxxk.txt 未能写入，上次保存以后的改动只在 newstudk.txt 中；下次启动前请用 newstudk.txt "
     "替换 xsxxk.txt，否则这些改动不会被读入。";
+constexpr char kRescued[] =
+    "\n注意：xsxxk.txt 和 newstudk.txt 都未能写入；为免丢失，这 %d 条记录已另存为 "
+    "%s（只有你能读）。要恢复它们："
+    "把这个文件复制到登记表所在的目录，先把那里原有的 xsxxk.txt（如果有）改名留存，再把它改名为 xsxxk.txt。";
 constexpr char kTryAgain[] = "\n是否重试：(Y/N)";
+constexpr char kSnapshotKept[] =
+    "\n注意：newstudk.txt 比 xsxxk.txt 新，内容也不同，可能是上次运行未能写入 xsxxk.txt 时只留在其中的改动；"
+    "已把它另存为 %s。";
+constexpr char kSnapshotNotKept[] =
+    "\n注意：newstudk.txt 比 xsxxk.txt 新，内容也不同，可能是上次运行未能写入 xsxxk.txt 时只留在其中的改动，"
+    "但未能另存（%s）；在它另存之前，本程序不会改写它。";
 
 // Each notice about the file's load on a screen of its own, before the first menu.
 void tell_load(const Load& load) {
@@ -98,14 +108,41 @@ void tell_if_window_too_small() {
   tellf(kWindowTooSmall, kScreenColumns, kScreenLines, columns, lines);
 }
 
+// A snapshot that may hold the only copy of a run's changes is kept before this run replaces it.
+void keep_snapshot() {
+  SnapshotKept snapshot = keep_newer_snapshot();
+  if (!snapshot.kept && !snapshot.error) return;
+  clear_screen();
+  if (snapshot.kept)
+    tellf(kSnapshotKept, shown_name(snapshot.backup).c_str());
+  else
+    tellf(kSnapshotNotKept, why_failed(snapshot.error));
+}
+
+// Writes the table as a rescue copy in the user's own folder; true, with its name, when it was written.
+bool rescue_table(std::string& name) {
+  std::string folder = rescue_folder();
+  return !folder.empty() && write_rescue_copy(folder, name);
+}
+
 // Writes the snapshot, and the table when its last save failed; at a terminal the user may try again
-// after making room, say. True when both files hold the table.
+// after making room, say, unless the register's folder is gone, which no try brings back. When neither
+// file can be written, the table is written once as a rescue copy. True when both files hold the table.
 bool save_at_the_end() {
+  std::string rescue;
+  bool rescued = false;
   for (;;) {
     EndOfRun end = write_snapshot();
     if (end.store_saved) return end.snapshot_written;  // the register itself is on disk
-    out(end.snapshot_written ? kOnlyInSnapshot : kAllLost);
-    if (!typing_at_terminal() || input_ended()) return false;
+    if (!end.snapshot_written && !rescued) rescued = rescue_table(rescue);
+    if (end.snapshot_written)
+      out(kOnlyInSnapshot);
+    else if (rescued)
+      outf(kRescued, N, shown_name(rescue).c_str());
+    else
+      out(kAllLost);
+    bool may_succeed = store_whereabouts().state != Whereabouts::no_path;
+    if (!may_succeed || !typing_at_terminal() || input_ended()) return false;
     int again = 0;
     out(kTryAgain);
     if (!read_yes_no(again) || again != 1) return false;
@@ -148,6 +185,7 @@ int run_session() {
   set_colors(0x9F);
   tell_if_window_too_small();
   tell_load(load);
+  keep_snapshot();
   int choice = 1;
   while (choice != 0) {
     if (!ask_int(choice, show_main_menu)) break;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t kHistoryLines = 100;
 
+// The line and paragraph separators, which no terminal draws: no text of a line, as controls are not.
+constexpr char32_t kLineSeparator = 0x2028, kParagraphSeparator = 0x2029;
+
 using namespace sequence;
 
 // The keys that edit, as their bytes.
@@ -215,11 +218,16 @@ size_t LineEditor::word_end() const {
   return at;
 }
 
+// A character of no column (a combining mark) belongs to the glyph before `at`, where there is one, as
+// the terminal draws it there: the keys move over and erase both as one.
+bool LineEditor::joins(Glyph glyph, size_t at) { return glyph.width == 0 && at > 0; }
+
 LineEditor::Read LineEditor::read_glyph(std::string_view bytes) const {
   Decoded character = decode_(bytes);
   if (character.length == 0) return {{1, 1, false}, false, false};
   if (character.length > bytes.size()) return {{}, false, true};
-  bool control = is_control(character.code);
+  bool control =
+      is_control(character.code) || character.code == kLineSeparator || character.code == kParagraphSeparator;
   return {{character.length, columns_of(character, decode_ == decode_utf8), true}, control, false};
 }
 
@@ -230,7 +238,7 @@ LineEditor::Step LineEditor::character(std::string& echo) {
   pending_.clear();
   if (!read.glyph.is_character)
     insert({&kNotCharacter, 1}, read.glyph, echo);
-  else if (!read.control)  // a C1 control is no text either
+  else if (!read.control)  // a C1 control or a separator is no text either
     insert(bytes, read.glyph, echo);
   // After a byte that starts no character, the bytes that came with it are keys again.
   Step step = Step::more;
@@ -241,7 +249,7 @@ LineEditor::Step LineEditor::character(std::string& echo) {
 void LineEditor::insert(std::string_view bytes, Glyph glyph, std::string& echo) {
   if (bytes_.size() + bytes.size() + 1 > room_) return;  // the line is full: its Enter still fits
   bytes_.insert(offset(cursor_), bytes);
-  if (glyph.width == 0 && cursor_ > 0) {  // a combining mark belongs to the character before it
+  if (joins(glyph, cursor_)) {
     glyphs_[cursor_ - 1].bytes += bytes.size();
     draw_from(cursor_ - 1, echo);
     return;
@@ -273,7 +281,10 @@ void LineEditor::recall(int step, std::string& echo) {
   for (size_t at = 0; at < bytes_.size();) {
     Read read = read_glyph(std::string_view(bytes_).substr(at));
     Glyph glyph = read.cut_short ? Glyph{1, 1, false} : read.glyph;
-    glyphs_.push_back(glyph);
+    if (joins(glyph, glyphs_.size()))
+      glyphs_.back().bytes += glyph.bytes;
+    else
+      glyphs_.push_back(glyph);
     at += glyph.bytes;
   }
   cursor_ = glyphs_.size();
@@ -354,10 +365,12 @@ void LineEditor::draw_from(size_t glyph, std::string& echo) {
     }
     column += g.width;
     if (column >= columns_) column -= columns_;
-    if (g.is_character)
+    if (g.is_character) {
       echo.append(bytes_, at, g.bytes);
-    else
+    } else {
       echo += '?';
+      echo.append(bytes_, at + 1, g.bytes - 1);  // the marks on it
+    }
     at += g.bytes;
   }
   Place end = place_of(glyphs_.size());

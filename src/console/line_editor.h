@@ -50,7 +50,7 @@ class LineEditor {
   struct Glyph {
     size_t bytes;
     int width;          // in columns
-    bool is_character;  // false: a typed byte that is none, shown as '?'
+    bool is_character;  // false: a typed byte that is none, shown as '?' (with any marks on it)
   };
   struct Place {
     int row, column;  // from the start of the prompt's row
@@ -60,10 +60,11 @@ class LineEditor {
   // character is cut short.
   struct Read {
     Glyph glyph;
-    bool control;  // a C1 control, which is no text
+    bool control;  // a C1 control or a separator of lines, which is no text
     bool cut_short;
   };
   Read read_glyph(std::string_view bytes) const;
+  static bool joins(Glyph glyph, size_t at);
   Place prompt_end() const;
 
   Step key(unsigned char byte, std::string& echo);

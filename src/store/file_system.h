@@ -29,6 +29,7 @@ struct FileStatus {
   uint32_t owner = 0, group = 0;
   uint64_t device = 0, inode = 0;  // together, which file it is
   uint32_t links = 0;              // the names the file has, in every folder
+  int64_t modified = 0;            // when its content last changed, in nanoseconds of the system's clock
 };
 
 class FileSystem {
@@ -81,6 +82,11 @@ class FileSystem {
   virtual int lock_folder(Handle folder) = 0;
   // A number of this process, which no other process running now has.
   virtual uint32_t process_id() = 0;
+  // Where the held folder is now, as a full path: ENOENT when it has none any more (it was removed), the
+  // error of the medium when that is gone.
+  virtual int folder_path(Handle folder, std::string& path) = 0;
+  // The full path of the working folder.
+  virtual int working_folder(std::string& path) = 0;
 };
 
 // Forwards every call to the platform's own calls, as a base for file systems that change a few of them: a
@@ -137,6 +143,8 @@ class ForwardingFileSystem : public FileSystem {
   }
   int lock_folder(Handle folder) override { return real().lock_folder(folder); }
   uint32_t process_id() override { return real().process_id(); }
+  int folder_path(Handle folder, std::string& path) override { return real().folder_path(folder, path); }
+  int working_folder(std::string& path) override { return real().working_folder(path); }
 
  protected:
   static FileSystem& real();

@@ -34,6 +34,7 @@ FileStatus status_of(const struct stat& st) {
   status.device = st.st_dev;
   status.inode = st.st_ino;
   status.links = uint32_t(st.st_nlink);
+  status.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return status;
 }
 
@@ -208,6 +209,27 @@ class PosixFileSystem final : public FileSystem {
   }
 
   uint32_t process_id() override { return uint32_t(getpid()); }
+
+  // The system keeps the path of every open folder, and marks one that was removed.
+  int folder_path(Handle folder, std::string& path) override {
+    struct stat info {};
+    if (fstat(fd_of(folder), &info) != 0) return errno;
+    if (info.st_nlink == 0) return ENOENT;
+    char held[32];
+    std::snprintf(held, sizeof held, "/proc/self/fd/%d", fd_of(folder));
+    std::string target;
+    if (int error = read_link(held, target)) return error;
+    if (target.empty() || target[0] != '/' || target.ends_with(" (deleted)")) return ENOENT;
+    path = std::move(target);
+    return 0;
+  }
+
+  int working_folder(std::string& path) override {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return errno;
+    path = buffer;
+    return 0;
+  }
 };
 
 }  // namespace

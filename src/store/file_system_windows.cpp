@@ -36,6 +36,9 @@ FileStatus status_of(const BY_HANDLE_FILE_INFORMATION& info) {
   status.device = info.dwVolumeSerialNumber;
   status.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   status.links = info.nNumberOfLinks;
+  status.modified =
+      int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) *
+      100;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) status.kind = FileStatus::symbolic_link;
   return status;
 }
@@ -64,10 +67,10 @@ struct HeldFolder {
 };
 std::vector<HeldFolder> held_folders;  // a folder's Handle is its index
 
-const std::wstring& folder_path(FileSystem::Handle folder) { return held_folders[size_t(folder)].path; }
+const std::wstring& held_path(FileSystem::Handle folder) { return held_folders[size_t(folder)].path; }
 
 std::wstring path_in(FileSystem::Handle folder, const std::string& name) {
-  return folder_path(folder) + wide(name);
+  return held_path(folder) + wide(name);
 }
 
 // The status of what `path` names, or with `itself` of the name itself, a reparse point not followed.
@@ -227,7 +230,7 @@ class WindowsFileSystem final : public FileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     names.clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder_path(folder) + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW((held_path(folder) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
     do {
       std::wstring_view name = found.cFileName;
@@ -246,7 +249,7 @@ class WindowsFileSystem final : public FileSystem {
   // drive or network path it reaches the folder by. The system drops both with the process; the empty
   // file that stays behind blocks nothing.
   int lock_folder(Handle folder) override {
-    HANDLE file = CreateFileW((folder_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    HANDLE file = CreateFileW((held_path(folder) + kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
@@ -261,6 +264,32 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   uint32_t process_id() override { return GetCurrentProcessId(); }
+
+  // The folder's path as the system finds it from the handle, without the \\?\ of the long form.
+  int folder_path(Handle folder, std::string& path) override {
+    std::wstring full(MAX_PATH * 4, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(held_folders[size_t(folder)].handle, full.data(), DWORD(full.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= full.size()) return n == 0 ? errno_of(GetLastError()) : ENAMETOOLONG;
+    full.resize(n);
+    if (full.starts_with(L"\\\\?\\UNC\\"))
+      full.replace(0, 8, L"\\\\");
+    else if (full.starts_with(L"\\\\?\\"))
+      full.erase(0, 4);
+    path.clear();
+    utf16_to_gbk(std::wstring_view(full), path);
+    return 0;
+  }
+
+  int working_folder(std::string& path) override {
+    std::wstring full(MAX_PATH * 4, L'\0');
+    DWORD n = GetCurrentDirectoryW(DWORD(full.size()), full.data());
+    if (n == 0 || n >= full.size()) return n == 0 ? errno_of(GetLastError()) : ENAMETOOLONG;
+    full.resize(n);
+    path.clear();
+    utf16_to_gbk(std::wstring_view(full), path);
+    return 0;
+  }
 };
 
 }  // namespace
@@ -284,6 +313,17 @@ int errno_of(unsigned long error) {
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED: return ENOSYS;
+    // The medium is gone: a stick pulled out, a network folder cut off (Wine: a device that does not work).
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_FILE_INVALID:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR: return ENODEV;
     default: return EIO;
   }
 }

@@ -41,33 +41,49 @@ int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file)
   return error;
 }
 
-// Writes the temporary file whole. It starts readable by its owner alone; the old file's owner comes
-// before its bits, since a change of owner may clear some of them.
-int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
-               uint32_t most_mode) {
+// True when `error` of a change of bits or owner says that the file system keeps none (FAT through FUSE:
+// ENOSYS; others: EPERM, EOPNOTSUPP).
+bool keeps_no_bits(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+// Fills the new file `file`, just made as `name` beside the place, and closes it. It starts readable by its
+// owner alone; the old file's owner comes before its bits, since a change of owner may clear some of them.
+// On a file system that keeps no bits the file is written all the same when it is no more readable than
+// the bits it was to have.
+int fill_new(const Place& place, const std::string& name, FileSystem::Handle file, const FileStatus& old,
+             const char* data, size_t size, uint32_t most_mode, uint32_t least_mode = 0) {
   FileSystem& fs = file_system();
-  FileSystem::Handle file;
-  if (int error = create_temp(place, temp, file)) {
-    temp.clear();  // none was made: nothing to remove
-    return error;
-  }
   bool exists = old.kind == FileStatus::regular;
   if (exists) fs.set_owner(file, old.owner, old.group);  // kept where allowed
-  uint32_t mode = (exists ? old.mode : fs.new_file_mode()) & most_mode;
+  uint32_t mode = ((exists ? old.mode : fs.new_file_mode()) & most_mode) | least_mode;
   int error = fs.set_mode(file, mode);
+  if (keeps_no_bits(error)) {
+    FileStatus made;
+    if (fs.status_in(place.folder, name, made) == 0 && (made.mode & 0444 & ~mode) == 0) error = 0;
+  }
   if (!error) error = fs.write(file, data, size);
   if (!error) error = fs.sync(file);
   int closed = fs.close(file);
   return error ? error : closed;
 }
 
+// Writes the temporary file whole.
+int write_temp(const Place& place, std::string& temp, const FileStatus& old, const char* data, size_t size,
+               uint32_t most_mode, uint32_t least_mode) {
+  FileSystem::Handle file;
+  if (int error = create_temp(place, temp, file)) {
+    temp.clear();  // none was made: nothing to remove
+    return error;
+  }
+  return fill_new(place, temp, file, old, data, size, most_mode, least_mode);
+}
+
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
 // with `replace` false, only where no file has the name by the time the new one is complete; not at all
 // when `stopping` answers true just before.
 Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
-                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr) {
+                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr, uint32_t least_mode = 0) {
   std::string temp;
-  int error = write_temp(place, temp, old, data, size, most_mode);
+  int error = write_temp(place, temp, old, data, size, most_mode, least_mode);
   if (!error && stopping && stopping()) error = kStopped;
   if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
   if (error) {
@@ -113,7 +129,7 @@ void release(Place& place) {
   place = {};
 }
 
-int read_whole(const Place& place, std::string& content) {
+int read_whole(const Place& place, std::string& content, size_t limit) {
   if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
@@ -122,16 +138,17 @@ int read_whole(const Place& place, std::string& content) {
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
   size_t got = 0;
-  while (!error && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0) content.append(chunk, got);
+  while (!error && content.size() <= limit && !(error = fs.read(file, chunk, sizeof chunk, got)) && got > 0)
+    content.append(chunk, got);
   fs.close(file);
   return error;
 }
 
 Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
-                      bool (*stopping)()) {
+                      bool (*stopping)(), uint32_t least_mode) {
   FileStatus old;
   if (int error = find_target(place, old)) return {error};
-  return write_file(place, old, data, size, most_mode, true, stopping);
+  return write_file(place, old, data, size, most_mode, true, stopping, least_mode);
 }
 
 namespace {
@@ -153,7 +170,25 @@ int first_free_backup(const Place& place, unsigned& number) {
   }
 }
 
-// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
+// True when `error` of a rename that must not replace says that the file system has no such rename and no
+// second names either (exFAT, FAT: EPERM; others EOPNOTSUPP, EMLINK).
+bool no_exclusive_rename(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+
+// Writes `content` straight into the new file at `place`, made exclusively, synced: the way to a copy where
+// no rename can refuse to replace. A copy that fails part-way is removed.
+Replaced write_in_place(const Place& place, const std::string& content, uint32_t most_mode) {
+  FileSystem::Handle file;
+  if (int error = file_system().create_in(place.folder, place.name, file)) return {error};
+  int error = fill_new(place, place.name, file, {}, content.data(), content.size(), most_mode);
+  if (error) {
+    file_system().remove_in(place.folder, place.name);  // the program's own, made just now
+    return {error};
+  }
+  return {0, file_system().sync_folder_in(place.folder)};
+}
+
+}  // namespace
+
 bool is_backup_name(const std::string& entry, const std::string& name) {
   std::string bak = name + ".bak";
   if (!entry.starts_with(bak)) return false;
@@ -161,8 +196,6 @@ bool is_backup_name(const std::string& entry, const std::string& name) {
   if (entry[bak.size()] != '.' || entry.size() == bak.size() + 1) return false;
   return entry.find_first_not_of("0123456789", bak.size() + 1) == std::string::npos;
 }
-
-}  // namespace
 
 std::string backup_name(const Place& place) {
   unsigned number = 1;
@@ -187,6 +220,7 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
     Place copy = place;
     copy.name = backup;
     Replaced copied = write_file(copy, {}, content.data(), content.size(), original.mode, false);
+    if (no_exclusive_rename(copied.error)) copied = write_in_place(copy, content, original.mode);
     if (copied.error != EEXIST) return copied;
   }
 }

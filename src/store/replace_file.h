@@ -42,18 +42,21 @@ Place settle(const std::string& name);
 // Lets go of the place's folder.
 void release(Place& place);
 
-// Reads the regular file at `place` whole into `content`: ENOENT when there is none, kNotRegularFile when
-// it is no regular file, ELOOP when it is a link.
-int read_whole(const Place& place, std::string& content);
+// Reads the regular file at `place` whole into `content`, or, beyond `limit` bytes, at least one byte more:
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link.
+int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX);
 
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
-// (within `most_mode`), owner and group where the system allows it, and is replaced only when the program
-// could write it; a new one gets the default bits within `most_mode`. The old file stays whole unless the
-// new one is complete, and no temporary is left. With `stopping`, asked once the new file is complete and
-// synced, just before it takes the old one's place: when it answers true, the new file is removed and the
-// error is kStopped.
+// (within `most_mode`, and `least_mode` besides), owner and group where the system allows it, and is
+// replaced only when the program could write it; a new one gets the default bits within `most_mode`, and
+// `least_mode`. The old file stays whole unless the new one is complete, and no temporary is left. With
+// `stopping`, asked once the new file is complete and synced, just before it takes the old one's place:
+// when it answers true, the new file is removed and the error is kStopped.
 Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777,
-                      bool (*stopping)() = nullptr);
+                      bool (*stopping)() = nullptr, uint32_t least_mode = 0);
+
+// True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
+bool is_backup_name(const std::string& entry, const std::string& name);
 
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.

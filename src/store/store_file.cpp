@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "store/file_system.h"
@@ -18,23 +21,107 @@ int N = 0;
 namespace {
 
 bool in_sync = true;
-bool backup_due = false;  // the file holds what the table lacks: keep it before it is first rewritten
-std::string on_disk;      // the store file's bytes as the program last loaded or saved them
+bool removed = false;        // the listing found the file removed: it reads the name again each time
+bool backup_due = false;     // the file holds what the table lacks: keep it before it is first rewritten
+bool other_numbers = false;  // ... among it numbers written otherwise, which the save that keeps it tells
+std::string on_disk;         // the store file's bytes as the program last loaded or saved them
 
-// Where the two files are, settled once.
+// Where the two files are, settled once, and where the names were settled from.
 bool settled = false;
 Place store_place, snapshot_place;
+std::string start_folder;      // the working folder at the start, as a full path
+std::string store_folder_was;  // the store file's folder, when it was settled
+std::string moved_told;        // where a save last told that the folder had moved
+// The medium of a place's folder is gone: the next look settles the place again.
+bool store_gone = false, snapshot_gone = false;
+bool snapshot_beside = false;      // the snapshot's folder is the store file's, and goes with it
+bool snapshot_backup_due = false;  // the snapshot holds what no other file does: keep it before replacing it
 
 const Place& store() {
   if (!settled) settle_store_files();
   return store_place;
 }
 
-// Reads the whole store file into `bytes`. ENOENT when there is none, kNotRegularFile when it is no
-// regular file, ELOOP when a link has taken its name.
+// Reads the store file into `bytes`, up to one byte beyond kMostStoreBytes. ENOENT when there is none,
+// kNotRegularFile when it is no regular file, ELOOP when a link has taken its name.
 int read_store(std::string& bytes) {
   bytes.clear();
-  return read_whole(store(), bytes);
+  int error = read_whole(store(), bytes, kMostStoreBytes);
+  if (bytes.size() > kMostStoreBytes) bytes.resize(kMostStoreBytes + 1);  // the same bytes at every read
+  return error;
+}
+
+// A name as the program found it at the start, wherever the working folder has gone since.
+std::string start_name(const char* name) {
+  return start_folder.empty() ? std::string(name) : start_folder + kPathSeparators[0] + name;
+}
+
+// Where the place's folder was when it was settled, as a full path without a final separator: from its
+// name and the working folder, without a call.
+std::string settled_folder(const Place& place) {
+  std::string folder = place.path.substr(0, place.path.size() - place.name.size());
+  bool full =
+      !folder.empty() && (folder[0] == '/' || folder[0] == '\\' || (folder.size() > 1 && folder[1] == ':'));
+  if (!full && !start_folder.empty()) folder = start_folder + kPathSeparators[0] + folder;
+  while (folder.size() > 1 && std::strchr(kPathSeparators, folder.back())) folder.pop_back();
+  return folder;
+}
+
+bool medium_error(int error) {
+#ifdef ESTALE  // a network folder's, where the system has it
+  if (error == ESTALE) return true;
+#endif
+  return error == ENOTCONN || error == ENODEV || error == EIO || error == ENXIO;
+}
+
+// The folder's path now; `error` tells why there is none.
+std::string folder_now(const Place& place, int& error) {
+  std::string path;
+  error = place.error ? place.error : file_system().folder_path(place.folder, path);
+  return path;
+}
+
+// The error that a step on `place` failed with, as the user is to be told it: a folder removed or a medium
+// gone are told as such, whatever the step. A medium's own errors are its going; a read or write error is
+// where the folder can no longer be found either.
+int explained(const Place& place, int error, bool& gone) {
+  if (error == 0 || place.error) return error;
+  int why = medium_error(error) && error != EIO ? error : 0;
+  if (!why) folder_now(place, why);
+  if (medium_error(why)) {
+    gone = true;
+    return kMediumGone;
+  }
+  return why == ENOENT ? kFolderGone : error;
+}
+
+// Settles `place` again from its name at the start, after its folder's medium was gone; true when its
+// folder is back and `must_exist`, the file too, is there.
+bool settle_again(Place& place, const char* name, bool must_exist) {
+  Place fresh = settle(start_name(name));
+  FileStatus status;
+  if (fresh.error || status_of(fresh, status) != 0 || (must_exist && status.kind == FileStatus::missing)) {
+    release(fresh);
+    return false;
+  }
+  if (fresh.name == place.name) fresh.path = place.path;  // named as the user knows it
+  release(place);
+  place = std::move(fresh);
+  return true;
+}
+
+// A place whose medium was gone is settled again, where it is back: the store file only where the store
+// file stands (a mount point without its stick is no register) and where no other program holds the
+// folder; the snapshot where its folder is.
+void settle_gone_places() {
+  if (store_gone && snapshot_beside) snapshot_gone = true;
+  if (store_gone && settle_again(store_place, kStoreFile, true)) {
+    store_gone = false;
+    store_folder_was = settled_folder(store_place);
+    if (file_system().lock_folder(store_place.folder) != 0) store_gone = true;  // another program is there
+  }
+  if (snapshot_gone && !store_gone && settle_again(snapshot_place, kSnapshotFile, false))
+    snapshot_gone = false;
 }
 
 // 0, or kOtherNames when the store file has a name besides its own and the program's backups beside it:
@@ -63,6 +150,24 @@ const char* utf8_of(std::string_view bytes, std::string& utf8) {
   return "UTF-8";
 }
 
+// True when `text` is how the program writes `number`.
+bool written_as(std::string_view text, int32_t number) {
+  char digits[16];
+  auto written = std::to_chars(digits, digits + sizeof digits, number);
+  return text == std::string_view(digits, size_t(written.ptr - digits));
+}
+
+// Scans a number field into `number`; a number whose own text differs from the program's is told in
+// `load`.
+Scan scan_number(Source& in, int32_t& number, Load& load) {
+  skip_space(in);
+  const char* start = in.pos;
+  Scan stop = scan_int(in, number);
+  if (stop == Scan::ok && !written_as(std::string_view(start, size_t(in.pos - start)), number))
+    load.other_numbers = true;
+  return stop;
+}
+
 // Scans one record into r. Returns how many fields were converted and sets `stop` to why scanning ended
 // early (the end of the file or a misfit); a field that was not converted is zero or kMissingWord. A word
 // cut or a zero byte replaced is told in `load`.
@@ -72,7 +177,7 @@ int scan_record(Source& in, Student& r, Scan& stop, Load& load) {
   for (const Field& field : kFields) {
     if (stop == Scan::ok) {
       Altered altered;
-      stop = field.is_number() ? scan_int(in, field.number(r))
+      stop = field.is_number() ? scan_number(in, field.number(r), load)
                                : scan_word(in, field.text(r), field.room, &altered);
       load.cut_words |= altered.cut;
       load.zero_bytes |= altered.zero;
@@ -89,9 +194,11 @@ int scan_record(Source& in, Student& r, Scan& stop, Load& load) {
   return converted;
 }
 
-// Loads the bytes of a store file into slots 0, 1, ... of `slots`, at most `capacity` of them.
-Load parse(const std::string& bytes, Student* slots, int capacity) {
+// Loads the bytes of a store file into slots 0, 1, ... of `slots`, at most `capacity` of them; of a file
+// longer than kMostStoreBytes, what its first kMostStoreBytes hold.
+Load parse(std::string_view all, Student* slots, int capacity) {
   Load load;
+  std::string_view bytes = all.substr(0, kMostStoreBytes);
   std::string utf8, converted;
   load.converted_from = utf8_of(bytes, utf8);
   if (load.converted_from) {
@@ -103,7 +210,7 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
     load.zero_bytes = zeros > 0;
     load.stray_bytes = replaced.size() > zeros;
   }
-  const std::string& text = load.converted_from ? converted : bytes;
+  std::string_view text = load.converted_from ? std::string_view(converted) : bytes;
   Source in;
   in.pos = text.data();
   in.end = text.data() + text.size();
@@ -124,7 +231,16 @@ Load parse(const std::string& bytes, Student* slots, int capacity) {
   if (load.status == Load::whole && load.stray_bytes) load.status = Load::not_characters;
   if (load.status == Load::whole && load.zero_bytes) load.status = Load::zero_byte;
   if (load.status == Load::whole && load.cut_words) load.status = Load::word_cut;
+  // A file cut at the cap may seem to end early; one with more records than slots says so first.
+  if (all.size() > kMostStoreBytes && load.status != Load::too_many) load.status = Load::too_long;
   return load;
+}
+
+// What of a loaded file the first save keeps as a backup before it rewrites it.
+void note_backup_due(const Load& load) {
+  backup_due =
+      load.status != Load::whole || load.converted_from || load.other_numbers;  // the first save writes GBK
+  other_numbers = load.other_numbers;
 }
 
 Load load_into(Student* slots, int capacity, std::string& bytes) {
@@ -167,6 +283,21 @@ uint32_t store_mode() {
   return found && status.kind == FileStatus::regular ? status.mode : 07777;
 }
 
+// The snapshot's bits: its read bits those of the store file, its owner's write bit always, the rest
+// within the store file's bits. `least` is what the new file has whatever the old one had.
+uint32_t snapshot_mode(uint32_t& least) {
+  uint32_t most = store_mode();
+  least = (most == 07777 ? 0 : most & 0444) | 0200;
+  return most;
+}
+
+// True when a link leads the snapshot's name to a backup of the register's, which is never written over.
+bool snapshot_is_a_backup() {
+  for (const std::string& own : {store_place.name, std::string(kStoreFile), std::string(kSnapshotFile)})
+    if (is_backup_name(snapshot_place.name, own)) return true;
+  return false;
+}
+
 bool same_file(const Place& a, const Place& b) {
   if (a.path == b.path) return true;
   FileStatus first, second;
@@ -179,7 +310,8 @@ bool same_file(const Place& a, const Place& b) {
 // moved.
 bool name_leads_elsewhere(bool& in_place) {
   FileStatus now, held;
-  if (store().error || file_system().status(kStoreFile, now, true) != 0 || status_of(store(), held) != 0)
+  if (store().error || file_system().status(start_name(kStoreFile), now, true) != 0 ||
+      status_of(store(), held) != 0)
     return false;
   if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
@@ -201,6 +333,10 @@ void settle_store_files() {
   store_place = settle(kStoreFile);
   snapshot_place = settle(kSnapshotFile);
   settled = true;
+  if (file_system().working_folder(start_folder) != 0) start_folder.clear();
+  store_folder_was = settled_folder(store_place);
+  snapshot_beside = store_place.path.substr(0, store_place.path.size() - store_place.name.size()) ==
+                    snapshot_place.path.substr(0, snapshot_place.path.size() - snapshot_place.name.size());
 }
 
 const std::string& store_path() { return store().path; }
@@ -213,34 +349,70 @@ FileSystem::Handle store_folder(int& error) {
 Load READ() {
   Load load = load_into(s, STORE_CAPACITY, on_disk);
   N = load.count;
-  backup_due = load.status != Load::whole || load.converted_from;  // the first save writes GBK
+  note_backup_due(load);
   return load;
+}
+
+SnapshotKept keep_newer_snapshot() {
+  store();  // settles the snapshot's place too
+  SnapshotKept kept;
+  FileStatus snapshot, register_file;
+  if (status_of(snapshot_place, snapshot) != 0 || snapshot.kind != FileStatus::regular ||
+      same_file(snapshot_place, store_place) || snapshot_is_a_backup() ||
+      status_of(store_place, register_file) != 0)
+    return kept;
+  // A run killed midway leaves an older snapshot, which holds nothing the store file lacks.
+  if (register_file.kind == FileStatus::regular && snapshot.modified < register_file.modified) return kept;
+  std::string bytes;
+  if (read_whole(snapshot_place, bytes, kMostStoreBytes) == 0 && (bytes == on_disk || bytes == file_text(N)))
+    return kept;  // the end of a run that saved the table, or one that never changed it
+  Replaced backup = keep_backup(snapshot_place, kept.backup);
+  kept.kept = bool(backup);
+  kept.error = backup.error;
+  snapshot_backup_due = !backup;
+  return kept;
 }
 
 Reload reload_table() {
   static std::string bytes;
+  static Student table[STORE_CAPACITY];
   Reload reload;
+  settle_gone_places();
   reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place);
-  if (!in_sync) return reload;  // after a failed save the file lacks what was typed: the table stays
+  // After a failed save the file lacks what was typed: the table stays.
+  if (!in_sync && !removed) return reload;
   int error = read_store(bytes);
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
-    if (reload.outcome == Reload::removed) in_sync = false;  // the end of the run writes it again
+    if (reload.outcome == Reload::removed) {
+      in_sync = false;  // the end of the run writes it again
+      removed = true;
+    }
     on_disk.clear();
-    backup_due = false;  // nothing is left to keep
+    backup_due = other_numbers = false;  // nothing is left to keep
     return reload;
   }
   if (error) {
+    explained(store_place, error, store_gone);
     reload.outcome = Reload::unusable;
     return reload;
   }
   // The program's own bytes are never read again: a guess of their encoding could change them.
   if (bytes == on_disk) return reload;
+  reload.load = parse(bytes, table, STORE_CAPACITY);
+  if (reload.load.status != Load::whole) {
+    // The records the table holds were the register until the damage: they stay, and the next save keeps
+    // the damaged file first, as a file changed from outside.
+    reload.outcome = Reload::damaged;
+    return reload;
+  }
   reload.outcome = Reload::changed;
-  Load load = parse(bytes, s, STORE_CAPACITY);
-  N = load.count;
+  std::copy(table, table + reload.load.count, s);
+  N = reload.load.count;
   on_disk.swap(bytes);
-  backup_due = load.status != Load::whole || load.converted_from;
+  in_sync = true;  // the table is what the file holds
+  removed = false;
+  note_backup_due(reload.load);
   reload.backup_due = backup_due;
   return reload;
 }
@@ -249,9 +421,16 @@ std::string store_backup_name() { return backup_name(store()); }
 
 Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
+  settle_gone_places();
   // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
   static std::string now;
   int error = read_store(now);
+  if (int why = explained(store_place, error == ENOENT || medium_error(error) ? error : 0, store_gone);
+      why == kFolderGone || why == kMediumGone) {
+    saved.error = why;
+    in_sync = false;
+    return saved;
+  }
   // A name gained since the start is refused, and so is a file whose names cannot be told.
   if (int names = error == 0 ? check_names() : 0) {
     saved.error = names;
@@ -263,25 +442,103 @@ Saved SAVE(int count, bool (*stopping)()) {
   if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
     if (Replaced kept = keep_backup(store(), saved.backup); !kept) {
       if (saved.backup.empty()) saved.backup = store_backup_name();  // failed before a name was tried
-      saved.error = kept.error;
+      saved.error = explained(store_place, kept.error, store_gone);
       saved.backup_failed = true;
       in_sync = false;
       return saved;
     }
+    saved.other_numbers = other_numbers;
   }
-  backup_due = false;
+  backup_due = other_numbers = false;
   const std::string& text = file_text(count);
   static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size(), 07777, stopping);
+  saved.error = explained(store_place, saved.error, store_gone);
   in_sync = bool(saved);
-  if (saved) on_disk = text;
+  if (!saved) return saved;
+  on_disk = text;
+  removed = false;
+  if (Whereabouts where = store_whereabouts();
+      where.state == Whereabouts::moved && where.path != moved_told) {
+    saved.moved_to = where.path;
+    moved_told = where.path;  // told once
+  }
   return saved;
 }
 
 Replaced WRITE() {
   store();  // settles the snapshot's place too
+  settle_gone_places();
   if (same_file(snapshot_place, store_place)) return {kSameAsStoreFile};
+  if (snapshot_is_a_backup()) return {kRegisterBackup};
+  if (snapshot_backup_due) {
+    std::string kept_as;
+    if (Replaced kept = keep_backup(snapshot_place, kept_as); !kept && kept.error != ENOENT)
+      return {explained(snapshot_place, kept.error, snapshot_gone)};
+    snapshot_backup_due = false;
+  }
   const std::string& text = file_text(N);
-  return replace_file(snapshot_place, text.data(), text.size(), store_mode());
+  uint32_t least = 0;
+  uint32_t most = snapshot_mode(least);
+  Replaced written = replace_file(snapshot_place, text.data(), text.size(), most, nullptr, least);
+  written.error = explained(snapshot_place, written.error, snapshot_gone);
+  return written;
 }
 
 bool store_in_sync() { return in_sync; }
+
+Whereabouts store_whereabouts() {
+  if (store_gone) return {Whereabouts::unreachable, store_folder_was};
+  // The name at the start that still leads to the held file needs no further look.
+  FileStatus now_named, held;
+  if (!store().error && file_system().status(start_name(kStoreFile), now_named, true) == 0 &&
+      status_of(store(), held) == 0 && held.kind == FileStatus::regular && now_named.kind == held.kind &&
+      now_named.device == held.device && now_named.inode == held.inode)
+    return {Whereabouts::here, store_folder_was};
+  int error = 0;
+  std::string now = folder_now(store(), error);
+  if (error == 0)
+    return {store_folder_was.empty() || now == store_folder_was ? Whereabouts::here : Whereabouts::moved,
+            now};
+  if (medium_error(error)) return {Whereabouts::unreachable, store_folder_was};
+  if (error == ENOENT) return {Whereabouts::no_path, store_folder_was};
+  return {Whereabouts::here, store_folder_was};
+}
+
+std::string store_path_now() {
+  Whereabouts where = store_whereabouts();
+  if (where.state != Whereabouts::moved) return store_path();
+  return where.path + kPathSeparators[0] + store().name;
+}
+
+Replaced write_rescue_copy(const std::string& folder, std::string& written_as) {
+  FileSystem& fs = file_system();
+  FileSystem::Handle held, file;
+  if (int error = fs.open_folder(folder, held)) return {error};
+  char made[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  std::strftime(made, sizeof made, "%Y-%m-%d-%H%M%S", &local);
+  // Created where no file has the name: a second rescue in the same second takes the next number.
+  int error = EEXIST;
+  std::string name;
+  for (int attempt = 1; attempt <= 100 && error == EEXIST; ++attempt) {
+    name = std::string("xsxxk-rescue-") + made + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".txt";
+    error = fs.create_in(held, name, file);
+  }
+  if (!error) {
+    const std::string& text = file_text(N);
+    error = fs.write(file, text.data(), text.size());
+    if (!error) error = fs.sync(file);
+    if (int closed = fs.close(file); !error) error = closed;
+    if (error) fs.remove_in(held, name);
+  }
+  Replaced written{error, error ? 0 : fs.sync_folder_in(held)};
+  fs.close_folder(held);
+  written_as = folder + name;
+  return written;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "store/replace_file.h"
@@ -9,6 +10,15 @@
 
 constexpr char kStoreFile[] = "xsxxk.txt";
 constexpr char kSnapshotFile[] = "newstudk.txt";
+
+// The most of a store file that is read: far more than 40 records of the longest form, even in UTF-16 with
+// CR LF and blank lines between the fields. A longer file does not load whole.
+constexpr size_t kMostStoreBytes = size_t{1} << 20;
+
+// Errors of the store's folder, beside those of replace_file.h.
+constexpr int kFolderGone = -4;      // the held folder was removed, or moved to another file system
+constexpr int kMediumGone = -5;      // the medium of the held folder is gone (a stick pulled out)
+constexpr int kRegisterBackup = -6;  // the snapshot's name leads to one of the register's backups
 
 // Stands in for a text field that a record cut short at the end of the file never had, so that the field
 // is written back as a word and the fields behind it keep their lines.
@@ -26,6 +36,7 @@ struct Load {
     zero_byte,       // a zero byte, which no field can hold, was replaced by '?'
     not_characters,  // bytes of a UTF-8 or UTF-16 file that are no character were replaced by '?'
     other_names,     // the file has names elsewhere (hard links), which a save would split; nothing is loaded
+    too_long,        // the file is longer than kMostStoreBytes; what its start holds is loaded
   } status = whole;
   int count = 0;  // records loaded
   int error = 0;  // errno of an unreadable file
@@ -34,6 +45,8 @@ struct Load {
   const char* converted_from = nullptr;
   // Every flaw of the loaded part, whatever `status` tells first.
   bool zero_bytes = false, cut_words = false, stray_bytes = false;
+  // A number written otherwise than the program writes it (0042, +1001, -0): the first save keeps the file.
+  bool other_numbers = false;
   bool usable() const { return status != unreadable && status != not_regular && status != other_names; }
 };
 
@@ -55,17 +68,31 @@ Load load_records(Student* slots, int capacity);
 // Loads the store file into the table at start-up.
 Load READ();
 
+// At start-up: a snapshot written after the store file and different from what it holds is what the end
+// of a run that could not write the store file left, maybe the only copy of its changes; it is kept as a
+// backup of its own before it is first replaced.
+struct SnapshotKept {
+  bool kept = false;  // as `backup`
+  int error = 0;      // it could not be kept: the end of the run does not replace it
+  std::string backup;
+};
+SnapshotKept keep_newer_snapshot();
+
 // The listing's look at the store file. A file that is what the program last saved or loaded is not read
-// again (the table holds it). One that another program changed becomes the table, `N` included; what of
-// it the table cannot hold keeps it as a backup before the program next rewrites it (`backup_due`). After
-// a failed save the table is kept as it is, and only where the name leads is looked at.
+// again (the table holds it). One that another program changed becomes the table, `N` included, when it
+// loads whole; its bytes are kept as a backup before the program next rewrites it when they are not
+// GBK as the program writes it (`backup_due`). One that does not load whole leaves the table as it is and
+// is kept as a backup before the next save. After a failed save the table is kept as it is, and only where
+// the name leads is looked at; after the file was removed, the name is read each time.
 struct Reload {
   enum Outcome {
     same,      // the file is what the program last saved or loaded
     changed,   // another program changed it: the table is now what it holds
+    damaged,   // another program changed it, and it does not load whole (`load` says why): the table stays
     removed,   // another program removed it: the table stays, and the next save writes the file again
     unusable,  // it cannot be read now: the table stays
   } outcome = same;
+  Load load;  // of a changed or damaged file
   bool backup_due = false;
   bool leads_elsewhere = false;  // the name xsxxk.txt now leads to another file than the program's
   bool link_in_place = false;    // ... and is itself a link in the file's place, which no save replaces
@@ -79,6 +106,8 @@ struct Saved : Replaced {
   std::string backup;            // where the old file was kept before the rewrite, if it was
   bool changed_outside = false;  // the old file was not what the program last saved or loaded
   bool backup_failed = false;    // a backup was due and could not be made (`error` says why): no rewrite
+  bool other_numbers = false;    // the backup keeps numbers written otherwise than the program writes them
+  std::string moved_to;          // the store file's folder was found moved here since the last save
 };
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
@@ -94,3 +123,30 @@ Replaced WRITE();
 // False once a save has failed or the listing found the file removed, until a save succeeds: the table
 // then holds what the file does not.
 bool store_in_sync();
+
+// Where the folder that holds the store file is now. A folder whose medium is gone is settled again from
+// the name at the start by the next save (or listing), and the program goes on there when the store file
+// stands there again.
+struct Whereabouts {
+  enum State {
+    here,         // where it was settled (or where it could not be told)
+    moved,        // renamed or moved: `path` is where it is now
+    no_path,      // removed, or moved to another file system: `path` is where it was
+    unreachable,  // its medium is gone: `path` is where it was
+  } state = here;
+  std::string path;
+};
+Whereabouts store_whereabouts();
+
+// The held store file's path as a notice names it: where it is now.
+std::string store_path_now();
+
+// Writes the table, in the store file's form, as a new file of `folder` (a path that ends in its
+// separator) readable by the user alone, named
+// for what it is and when it was made: the copy that keeps the records when neither the store file nor
+// the snapshot could be written. `written_as` is its path.
+Replaced write_rescue_copy(const std::string& folder, std::string& written_as);
+
+// The folder where a rescue copy goes: one that exists and belongs to the user (the home folder; the
+// profile folder on Windows), ending in its separator. Empty when there is none.
+std::string rescue_folder();

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
-// The columns of a character: two for East Asian Wide and Fullwidth ones, none for combining marks, one
+// The columns of a character: two for East Asian Wide and Fullwidth ones, none for combining marks and
+// the other characters that terminals draw in no column (format characters such as the zero-width space,
+// the Hangul vowels and final consonants that join a syllable, the line and paragraph separators), one
 // for the rest.
 int code_columns(char32_t code);
 

@@ -95,6 +95,19 @@ TEST(LineEditor, HandsOnEachGlyphShownAsAQuestionMarkAsNoCharacter) {
   EXPECT_EQ(editor.line(), broken + "\n");
 }
 
+// A mark that takes no column belongs to the character before it, typed or brought back from the
+// history: Left moves over both, and Backspace erases both.
+TEST(LineEditor, MovesOverACharacterAndItsMarkAsOne) {
+  const std::string e_acute = "e\xcc\x81";  // e and a combining acute
+  LineEditor editor;
+  editor.start("", 80, decode_utf8, 64);
+  type(editor, e_acute + "x\x1b[D\x1b[DY\r");
+  EXPECT_EQ(editor.line(), "Y" + e_acute + "x\n");
+  editor.start("", 80, decode_utf8, 64);
+  type(editor, "\x1b[A\x1b[D\x1b[DZ\x1b[C\x7f\r");
+  EXPECT_EQ(editor.line(), "YZx\n");
+}
+
 // A double-width character of the prompt that does not fit at the margin starts the next row, as the
 // terminal puts it; the line goes on after it there.
 TEST(LineEditor, FollowsThePromptAsTheTerminalWrapsIt) {

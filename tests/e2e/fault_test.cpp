@@ -129,7 +129,7 @@ TEST(Fault, ABackupThatCannotBeMadeSaysWhyAndWhatToDo) {
   Result r = run_piped(dir, "7\n0\n", {}, become_nobody);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("\n保存失败：保存前需把 xsxxk.txt 另存为 xsxxk.txt.bak，但未能另存（没有访问权限），"
-                       "原来的文件保持不变，记录仍在内存中。请在该目录中腾出空间或取得写入权限后再保存。"),
+                       "原来的文件保持不变，记录仍在内存中。请取得该目录的写入权限后再保存。"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.read("xsxxk.txt"), cut_short);
@@ -260,6 +260,59 @@ TEST(Fault, AStoreFileOfFiftyMebibytesOfRandomBytesLoadsAtMostForty) {
   size_t lines = std::count(saved.begin(), saved.end(), '\n');
   EXPECT_EQ(lines % 8, 0u);
   EXPECT_LE(lines / 8, 40u);
+}
+
+// A store file longer than the cap loads what its first MiB holds, says so, and is kept as the backup
+// before the first save.
+TEST(Fault, AStoreFileLongerThanAMebibyteDoesNotLoadWhole) {
+  TempDir dir;
+  std::string long_file = kZhang + kLi;
+  long_file.resize((size_t{1} << 20) + 1, '\n');
+  dir.write("xsxxk.txt", long_file);
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with(not_loaded_whole("超过 1 MiB", 2) + kMainMenu)) << r.out.substr(0, 400);
+  EXPECT_TRUE(dir.read("xsxxk.txt.bak") == long_file) << "the backup is not the original file";
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+}
+
+// A number written otherwise than the program writes it is read as always, and the first save keeps the
+// original as a backup and says so, once; line ends and blanks decide nothing.
+TEST(Fault, ANumberWrittenOtherwiseIsKeptAsABackupByTheFirstSave) {
+  const std::string kept =
+      "\n注意：xsxxk.txt 中有数字的写法与本程序不同（如 0042、+1001），保存前已把原文件另存为 "
+      "xsxxk.txt.bak。";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string saved;  // the store file after the saves
+    bool kept;
+  } cases[] = {
+      {"leading zeros", gbk("0042\n张三\n男\n018\n2001.1.1\n北京\n13800000000\nzs@a.cn\n"),
+       record({42, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"}), true},
+      {"a plus sign", gbk("+1001\n张三\n男\n18\n2001.1.1\n北京\n13800000000\nzs@a.cn\n"), kZhang, true},
+      {"minus zero", gbk("1001\n张三\n男\n-0\n2001.1.1\n北京\n13800000000\nzs@a.cn\n"),
+       record({1001, "张三", "男", 0, "2001.1.1", "北京", "13800000000", "zs@a.cn"}), true},
+      {"line ends and blanks", gbk("  1001\r\n张三\r\n男\r\n\t18 \r\n2001.1.1\n北京\n13800000000\nzs@a.cn\n"),
+       kZhang, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", c.file);
+    Result r = run_piped(dir, "7\n7\n0\n");  // two saves
+    EXPECT_EQ(r.exit_code, 0);
+    size_t told = r.out.find(kept);
+    EXPECT_EQ(told != std::string::npos, c.kept) << r.out;
+    if (told != std::string::npos) {
+      EXPECT_EQ(r.out.find(kept, told + 1), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(dir.exists("xsxxk.txt.bak"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.file);
+    }
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(c.saved));
+  }
 }
 
 const std::string kTwoUnsorted = kLi + kZhang;

@@ -277,6 +277,9 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   std::string sanitizer_options = "exitcode=" + std::to_string(kSanitizerReport);
   std::vector<std::string> env = {"LC_ALL=C", "TERM=xterm", "PATH=/usr/bin:/bin",
                                   "ASAN_OPTIONS=" + sanitizer_options, "UBSAN_OPTIONS=" + sanitizer_options};
+  // A run that writes a rescue copy writes it where a test points HOME, never in the home of whoever runs
+  // the tests (Wine keeps its own profile folder).
+  if (!testing_windows_program()) env.push_back("HOME=/nonexistent");
   for (const auto& setting : extra) {
     std::string name = setting.substr(0, setting.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });

@@ -73,7 +73,8 @@ struct Result {
   int signal = 0;  // the signal that ended it, if one did
 };
 
-// Environment of a run: LC_ALL=C, TERM=xterm, PATH and the sanitizers' exit code, with `extra`
+// Environment of a run: LC_ALL=C, TERM=xterm, PATH, HOME=/nonexistent and the sanitizers' exit code, with
+// `extra`
 // ("NAME=value") added or overriding. A run that ends with a sanitizer report fails the test.
 std::vector<std::string> environment(const std::vector<std::string>& extra = {});
 

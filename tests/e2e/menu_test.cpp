@@ -144,16 +144,16 @@ TEST(Listing, ReadsTheStoreFileAfreshAndHoldsWhatItShows) {
   PtySession pty(dir);
   pty.read_until(kMenuPrompt);
   std::string changed;
-  for (int i = 100; i < 145; ++i) changed += record({i, "李四", "女", 19, "b", "a", "t", "m"});
+  for (int i = 100; i < 140; ++i) changed += record({i, "李四", "女", 19, "b", "a", "t", "m"});
   dir.write("xsxxk.txt", changed);  // changed behind the program's back, by an editor say
   pty.send("6\n");
   std::string listing = pty.read_until("按任意键继续！");
   EXPECT_NE(listing.find(" 139 "), std::string::npos) << listing;
-  EXPECT_EQ(listing.find(" 140 "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("张三"), std::string::npos) << listing;
   pty.send("k");
   pty.read_until(kMenuPrompt);
   pty.leave();
-  EXPECT_EQ(dir.read("newstudk.txt"), changed.substr(0, changed.find("140\n")));
+  EXPECT_EQ(dir.read("newstudk.txt"), changed);
 }
 
 }  // namespace

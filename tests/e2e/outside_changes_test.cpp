@@ -122,48 +122,59 @@ TEST(OutsideChanges, TheImportKeepsTheFileAnotherProgramChanged) {
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
 }
 
-// The listing that finds other records makes them the table: what is shown is what is searched, deleted
-// and saved. What the table cannot hold is kept as the backup before the next save.
-TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHolds) {
+// The listing that finds other records makes them the table when they load whole: what is shown is what
+// is searched, deleted and saved. A file that does not load whole (damaged, or more than the table holds)
+// leaves the table as it was, the records that were the register until then, and the next save keeps that
+// file as a backup before it writes the table.
+TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHoldsWhenItLoadsWhole) {
   StoreTable many;
   for (int i = 1; i <= 41; ++i) many.push_back({i, "赵六", "男", i, "-", "-", "-", "-"});
   const std::string forty_one = store_text(many);
-  many.resize(39);  // the 41st was not loaded, the 40th is deleted
+  const std::string damaged_line = "注意：xsxxk.txt 已被其他程序改动，但现在的 xsxxk.txt ";
+  const std::string kept_line = "以上仍是本程序的 2 条记录，下次保存前会先把那个文件另存为备份。";
   struct Case {
     const char* what;
     std::string outside;
     std::string line;    // told below the listing
+    bool table_stays;    // the listing still shows 张三 and 王五
     long deleted;        // then deleted by number
     std::string after;   // the store file after the deletion
     std::string backup;  // xsxxk.txt.bak afterwards, empty for none
   } cases[] = {
-      {"two other records", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。", 1002,
-       kWang, ""},
+      {"two other records", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。", false,
+       1002, kWang, ""},
       {"more than the table holds", forty_one,
-       "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 40 条记录；它未能全部读入或不是 GBK 文本，"
-       "原文件将在下次保存前另存为 xsxxk.txt.bak。",
-       40, store_text(many), forty_one},
+       damaged_line + "中的记录超过 40 条，不能全部读入；" + kept_line, true, 1001, kWang, forty_one},
+      {"no records left", gbk("损坏\n"), damaged_line + "中有不符合格式的内容，不能全部读入；" + kept_line,
+       true, 1003, kZhang, gbk("损坏\n")},
       {"two others, saved by Notepad as Unicode", utf16_file(utf8(kLi + kWang)),
-       "注意：xsxxk.txt 已被其他程序改动，以上是从中读入的 2 条记录；它未能全部读入或不是 GBK 文本，"
-       "原文件将在下次保存前另存为 xsxxk.txt.bak。",
-       1002, kWang, utf16_file(utf8(kLi + kWang))},
+       "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录；它不是 GBK "
+       "文本，或其中有数字的写法与本程序"
+       "不同，原文件将在下次保存前另存为 xsxxk.txt.bak。",
+       false, 1002, kWang, utf16_file(utf8(kLi + kWang))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("xsxxk.txt", kZhang);
+    dir.write("xsxxk.txt", kZhang + kWang);
     Session session(dir);
     dir.write("xsxxk.txt", c.outside);
     session.pty.send("6\n");
     std::string listing = session.pty.read_until(kPressKeyShown);
-    EXPECT_EQ(listing.find("张三"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("张三") != std::string::npos, c.table_stays) << listing;
     EXPECT_NE(listing.find(c.line), std::string::npos) << listing;
     session.pty.send("k");
     session.pty.read_until(kMenuPrompt);
     session.pty.send("4\n1\n" + std::to_string(c.deleted) + "\nn\n");
     std::string deleted = session.pty.read_until(kPressKeyShown);
     EXPECT_NE(deleted.find("删除成功"), std::string::npos) << deleted;
-    EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
+    if (c.table_stays) {
+      EXPECT_NE(deleted.find(kKeptOutsideChange), std::string::npos) << deleted;
+      session.pty.send("k");
+      session.pty.read_until(kPressKeyShown);  // the listing
+    } else {
+      EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
+    }
     session.pty.send("k");
     session.pty.read_until(kMenuPrompt);
     EXPECT_EQ(session.pty.leave(), 0);
@@ -192,6 +203,94 @@ TEST(OutsideChanges, AStoreFileRemovedOutsideIsWrittenAgainAtTheEnd) {
   EXPECT_EQ(session.pty.leave(), 0);
   EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
   EXPECT_EQ(dir.read("newstudk.txt"), kZhang + kLi);
+}
+
+// After a listing said that the store file was removed, each listing reads whatever stands at the name
+// again and adopts it by the same rule: a register that loads whole becomes the table; a damaged one
+// leaves the table, and the end of the run keeps it as a backup before it writes the table.
+TEST(OutsideChanges, AfterARemovalTheListingReadsWhatStandsAtTheNameAgain) {
+  const std::string damaged = gbk("1002\n李四\n女\n十九\n");
+  struct Case {
+    const char* what;
+    std::string put_back;
+    std::string line;    // told below the second listing
+    std::string after;   // the store file at the end
+    std::string backup;  // xsxxk.txt.bak at the end, empty for none
+  } cases[] = {
+      {"a whole register", kLi + kWang, "注意：xsxxk.txt 已被其他程序改动，以上是它现在的 2 条记录。",
+       kLi + kWang, ""},
+      {"a damaged one", damaged, "注意：xsxxk.txt 已被其他程序改动，但现在的 xsxxk.txt 中有不符合格式的内容",
+       kZhang, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("xsxxk.txt", kZhang);
+    Session session(dir);
+    unlink(dir.file("xsxxk.txt").c_str());
+    session.pty.send("6\n");
+    EXPECT_NE(session.pty.read_until(kPressKeyShown).find("已被其他程序删除"), std::string::npos);
+    session.pty.send("k");
+    session.pty.read_until(kMenuPrompt);
+    dir.write("xsxxk.txt", c.put_back);
+    session.pty.send("6\n");
+    std::string listing = session.pty.read_until(kPressKeyShown);
+    EXPECT_NE(listing.find(c.line), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("张三") != std::string::npos, !c.backup.empty()) << listing;
+    session.pty.send("k");
+    session.pty.read_until(kMenuPrompt);
+    session.pty.send("0\n");
+    session.pty.read_until(kPressKeyShown);
+    session.pty.send("k");
+    if (!c.backup.empty()) {
+      EXPECT_NE(session.pty.read_until(kPressKeyShown).find(kKeptOutsideChange), std::string::npos);
+      session.pty.send("k");
+    }
+    EXPECT_EQ(session.pty.wait(), 0);
+    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(c.after));
+    EXPECT_EQ(dir.exists("xsxxk.txt.bak"), !c.backup.empty());
+    if (!c.backup.empty()) {
+      EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.backup);
+    }
+  }
+}
+
+// The peak of the program's resident memory, in KiB.
+long peak_memory_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A huge file put in the store file's place is read only up to the cap: the listing tells that it does not
+// load whole, the table stays, and the save keeps the huge file as a backup before it writes the table.
+TEST(OutsideChanges, AHugeFileInTheStoreFilesPlaceIsReadOnlyUpToTheCap) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  Session session(dir);
+  std::string huge = kLi;
+  huge.resize(size_t{200} << 20, ' ');  // blanks after a record: 200 MiB that would load whole
+  dir.write("xsxxk.txt", huge);
+  session.pty.send("6\n");
+  std::string listing = session.pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("但现在的 xsxxk.txt 超过 1 MiB，不能全部读入；以上仍是本程序的 1 条记录"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("张三"), std::string::npos) << listing;
+  EXPECT_LT(peak_memory_kib(session.pty.pid()), 100 << 10);
+  session.pty.send("k");
+  session.pty.read_until(kMenuPrompt);
+  session.pty.send("7\n");
+  EXPECT_NE(session.pty.read_until(kPressKeyShown).find(kKeptOutsideChange), std::string::npos);
+  session.pty.send("k");
+  session.pty.read_until(kPressKeyShown);
+  session.pty.send("k");
+  session.pty.read_until(kMenuPrompt);
+  EXPECT_EQ(session.pty.leave(), 0);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang);
+  EXPECT_TRUE(dir.read("xsxxk.txt.bak") == huge) << "the backup is not the huge file";
 }
 
 // A file or a folder of the user's under the names the program once used for its temporary files stays
@@ -388,7 +487,20 @@ TEST(Identity, TheHeldFolderIsWrittenWhereverItMoves) {
   mkdir(dir.file("data").c_str(), 0755);
   dir.write("data/real.txt", "another's\n");
   pty.send("7\n");
-  pty.read_until(kPressKeyShown);
+  std::string told = pty.read_until(kPressKeyShown);
+  EXPECT_NE(told.find("注意：xsxxk.txt 所在的目录已被改名或移动，现在是 " + dir.file("moved") +
+                      "；本程序仍保存在那里。"),
+            std::string::npos)
+      << told;
+  pty.send("k");
+  std::string listing = pty.read_until(kPressKeyShown);
+  EXPECT_NE(listing.find("注意：登记表所在的目录已被改名或移动，现在是 " + dir.file("moved")),
+            std::string::npos)
+      << listing;
+  pty.send("k");
+  pty.read_until(kMenuPrompt);
+  pty.send("7\n");  // said once
+  EXPECT_EQ(pty.read_until(kPressKeyShown).find("本程序仍保存在那里"), std::string::npos);
   pty.send("k");
   pty.read_until(kMenuPrompt);
   pty.leave();

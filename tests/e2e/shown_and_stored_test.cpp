@@ -85,6 +85,7 @@ TEST(ShownAndStored, ABytesShownAsAQuestionMarkIsStoredAsOne) {
        "a\x7f\x80\r",
        "???"},
       {"a lead byte, and its trail typed after Home and End", "\xe4\xb8\x01\x05\x80\r", "???"},
+      {"a combining mark after a byte shown as '?'", "\x80\xcc\x81x\r", "?\xcc\x81x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,14 +97,28 @@ TEST(ShownAndStored, ABytesShownAsAQuestionMarkIsStoredAsOne) {
 }
 
 // Every character stored is drawn, and the cursor stays where the terminal keeps it: a combining mark
-// takes no column, even where it comes from the blocks of wide characters.
+// takes no column, even where it comes from the blocks of wide characters, and neither does a character
+// that the terminal draws in none (a format character, a Hangul vowel that joins its syllable).
 TEST(ShownAndStored, ACombiningMarkIsDrawnOnItsCharacter) {
-  for (std::string mark : {"\xcc\x81", "\xe2\x83\x97", "\xe3\x80\xaa"}) {  // U+0301, U+20D7, U+302A
+  // U+0301, U+20D7, U+302A; U+200B (zero-width space), U+1161
+  for (std::string mark : {"\xcc\x81", "\xe2\x83\x97", "\xe3\x80\xaa", "\xe2\x80\x8b", "\xe1\x85\xa1"}) {
     SCOPED_TRACE(mark);
     NameTyped name = type_name({"e" + mark + "x\x1b[D\x1bOHY\x1b[DZ\x1b[FW\r"}, kLargeWindow);
     if (name.stored.empty()) GTEST_SKIP() << "tmux cannot be run here";
     EXPECT_EQ(name.shown, name.stored);
     EXPECT_EQ(name.stored, "ZYe" + mark + "xW");
+  }
+}
+
+// A line or paragraph separator has no glyph at any terminal: like a control character it is no text of
+// the line, and the cursor stays where the terminal keeps it.
+TEST(ShownAndStored, ASeparatorThatNoTerminalDrawsIsLeftOut) {
+  for (std::string separator : {"\xe2\x80\xa8", "\xe2\x80\xa9"}) {  // U+2028, U+2029
+    SCOPED_TRACE(separator);
+    NameTyped name = type_name({"a" + separator + "bc\x1b[HX\r"}, kLargeWindow);
+    if (name.stored.empty()) GTEST_SKIP() << "tmux cannot be run here";
+    EXPECT_EQ(name.shown, name.stored);
+    EXPECT_EQ(name.stored, "Xabc");
   }
 }
 

@@ -1,6 +1,7 @@
 // The store loader over random file contents: the table it loads never exceeds its 40 slots or any
-// field's room, a file that does not load whole or is UTF-8 is kept as a backup before it is first
-// rewritten, and what SAVE writes loads back whole as the same table.
+// field's room, a file that does not load whole, is UTF-8 or writes a number otherwise than the program
+// does is kept as a backup before it is first rewritten, and what SAVE writes loads back whole as the same
+// table.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(SAVE(N));
   std::string backup = std::string(kStoreFile) + ".bak";
-  if (load.status == Load::whole && !load.converted_from) {
+  if (load.status == Load::whole && !load.converted_from && !load.other_numbers) {
     FUZZ_CHECK(files_here() == std::vector<std::string>{kStoreFile});
   } else {
     FUZZ_CHECK((files_here() == std::vector<std::string>{kStoreFile, backup}));
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // characters in UTF-8 reads as UTF-8 (as 涓 and the euro sign spell 一): the edge of the rule, which no
   // register with 男 or 女 in its first record reaches.
   if (!again.converted_from) {
-    FUZZ_CHECK(again.status == Load::whole && again.count == N);
+    FUZZ_CHECK(again.status == Load::whole && again.count == N && !again.other_numbers);
     check_same_records(reloaded, s, N);
   }
 

@@ -102,7 +102,11 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FaultyFileSystem::create_step, ENOSPC, failed("磁盘空间不足"), false},
       {FaultyFileSystem::create_step, EROFS, failed("文件系统只读"), false},
       {FaultyFileSystem::set_owner_step, EPERM, "", true},  // kept where the system allows it
-      {FaultyFileSystem::set_mode_step, EPERM, failed("没有访问权限"), false},
+      // A file system without bits (FAT: ENOSYS): the new file, readable by its owner alone, is no more
+      // readable than the old one.
+      {FaultyFileSystem::set_mode_step, ENOSYS, "", true},
+      {FaultyFileSystem::set_mode_step, EPERM, "", true},
+      {FaultyFileSystem::set_mode_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::write_step, ENOSPC, failed("磁盘空间不足"), false},
       {FaultyFileSystem::write_step, EFBIG, failed("文件超出大小限制"), false},
       {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
@@ -122,6 +126,21 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
     EXPECT_EQ(store_in_sync(), c.replaced);
     finish();
   }
+}
+
+// Where the bits cannot be set, a new file is written only when it is no more readable than the old one:
+// one that its owner may not read is not replaced by one the owner may.
+TEST_F(SaveFailures, WhereNoBitsAreKeptANewFileMoreReadableThanTheOldIsNotWritten) {
+  start();
+  ASSERT_EQ(chmod("xsxxk.txt", 0200), 0);
+  {
+    FaultyFileSystem faults(FaultyFileSystem::set_mode_step, ENOSYS);
+    EXPECT_EQ(save_and_show(), failed("系统错误"));
+    EXPECT_TRUE(faults.failed());
+  }
+  EXPECT_EQ(read("xsxxk.txt"), kOld);
+  EXPECT_EQ(names(), std::vector<std::string>{"xsxxk.txt"});
+  finish();
 }
 
 // The store file's links are read once, when its place is settled: a link that cannot be read then is no

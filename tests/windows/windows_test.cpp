@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/media.h"
 
 namespace {
 
@@ -381,6 +382,59 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
       waitpid(holder, nullptr, 0);
     }
   }
+}
+
+// A save that must keep a backup first, while another program holds the store file open: the line names
+// the cause and what mends it, closing that program, not space or permission.
+TEST(WindowsFiles, ABackupOfAFileHeldOpenSaysToCloseTheOtherProgram) {
+  TempDir dir;
+  const std::string cut_short = kUnsorted + "1003\n";  // does not load whole: a backup is due
+  dir.write("xsxxk.txt", cut_short);
+  pid_t holder = start_wine_command(dir, "ping -n 6 127.0.0.1 <xsxxk.txt >held.txt");
+  for (int waited = 0; waited < 600 && !dir.exists("held.txt"); ++waited) usleep(50000);
+  ASSERT_TRUE(dir.exists("held.txt"));
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("但未能另存（文件正被其他程序使用），原来的文件保持不变，记录仍在内存中。"
+                       "请关闭正在使用 xsxxk.txt 的程序后再保存。"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("腾出空间"), std::string::npos) << r.out;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), cut_short);
+  waitpid(holder, nullptr, 0);
+}
+
+// A USB stick pulled out under the Windows program: its lines say that the medium is gone, not that a file
+// does not exist, and a save once the stick is back at its place goes on there.
+TEST(WindowsFiles, AStickPulledOutIsToldAsGoneAndSavedAgainOnceItIsBack) {
+  TempDir dir;
+  Medium stick(MediumKind::exfat, dir.path());
+  if (!stick.unavailable().empty()) GTEST_SKIP() << stick.unavailable();
+  dir.write("xsxxk.txt", kUnsorted);
+  sync();  // on the stick, as a file saved a while ago is
+  ConsoleSession pty(dir);
+  pty.read_until(kPrompt);
+  stick.pull_out();
+  pty.send("7\r");  // sorting saves
+  std::string save = pty.read_until(kPressKeyLine);
+  EXPECT_NE(save.find("存储介质已断开"), std::string::npos) << save;
+  EXPECT_EQ(save.find("文件不存在"), std::string::npos) << save;
+  EXPECT_EQ(save.find("读写出错"), std::string::npos) << save;
+  pty.send("k");
+  pty.read_until(kPressKeyLine);  // the listing
+  pty.send("k");
+  pty.read_until(kPrompt);
+  ASSERT_EQ(stick.put_back(), "");
+  pty.send("7\r");
+  EXPECT_EQ(pty.read_until(kPressKeyLine).find("保存失败"), std::string::npos);
+  pty.send("k");
+  pty.read_until(kPrompt);
+  pty.send("0\r");
+  pty.read_until(kPressKeyLine);
+  pty.send("k");
+  int status = pty.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
 }
 
 // The Windows environment of the test's prefix, for the programs started after it.
