@@ -19,6 +19,9 @@ constexpr char kConvertedKept[] = "qingtong：xsxxk.txt 原是 %s 文本，已�
 constexpr char kOtherNumbersKept[] =
     "qingtong：xsxxk.txt 中有数字的写法与本程序不同（如 0042、+1001），导入前已把原文件另存为 %s。\n";
 constexpr char kFolderMoved[] = "qingtong：xsxxk.txt 所在的目录已被改名或移动，现在是 %s；已保存在那里。\n";
+constexpr char kKeptLate[] =
+    "qingtong：xsxxk.txt 在导入的同时被其他程序改动，已把它改动后的样子另存为 %s。\n";
+constexpr char kKeptUnread[] = "qingtong：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 %s。\n";
 
 void tell_on_standard_error(SaveNews news, const Saved& saved) {
   switch (news) {
@@ -27,6 +30,9 @@ void tell_on_standard_error(SaveNews news, const Saved& saved) {
     case SaveNews::changed_outside: return out_errorf(kKeptOutsideChange, shown_name(saved.backup).c_str());
     case SaveNews::other_numbers: return out_errorf(kOtherNumbersKept, shown_name(saved.backup).c_str());
     case SaveNews::folder_moved: return out_errorf(kFolderMoved, shown_name(saved.moved_to).c_str());
+    case SaveNews::kept: return;  // told with what the file was, once the import is in (kConvertedKept)
+    case SaveNews::kept_late: return out_errorf(kKeptLate, shown_name(saved.late_backup).c_str());
+    case SaveNews::kept_unread: return out_errorf(kKeptUnread, shown_name(saved.late_backup).c_str());
     case SaveNews::failed:
       if (saved.error == kStopped) return;  // by a way-out signal, which ends the run without a word
       return out_errorf(kSaveFailed, why_failed(saved.error));

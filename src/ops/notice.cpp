@@ -35,6 +35,9 @@ constexpr char kMediumGoneFailed[] =
     "盘被拔出或网络中断：%s），记录仍在内存中；重新接好后再保存，"
     "本程序会在原处继续。";
 constexpr char kFolderMoved[] = "\n注意：xsxxk.txt 所在的目录已被改名或移动，现在是 %s；本程序仍保存在那里。";
+constexpr char kKeptDue[] = "\n注意：保存前已把原来的 xsxxk.txt 另存为 %s。";
+constexpr char kKeptLate[] = "\n注意：xsxxk.txt 在保存的同时被其他程序改动，已把它改动后的样子另存为 %s。";
+constexpr char kKeptUnread[] = "\n注意：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 %s。";
 constexpr char kNotDurable[] = "\n注意：%s 已保存，但所在目录未能同步（%s），突然断电时这次保存可能丢失。";
 
 // The line that tells what a typed value lost: its reasons one after the other, then what was stored.
@@ -194,8 +197,13 @@ bool tell_save(const Saved& saved, void (*tell)(SaveNews news, const Saved& save
     tell(SaveNews::backup_failed, saved);
     return false;
   }
-  if (saved.changed_outside) tell(SaveNews::changed_outside, saved);
-  if (saved.other_numbers && !saved.changed_outside) tell(SaveNews::other_numbers, saved);
+  if (saved.changed_outside)
+    tell(SaveNews::changed_outside, saved);
+  else if (saved.other_numbers)
+    tell(SaveNews::other_numbers, saved);
+  else if (!saved.backup.empty())
+    tell(SaveNews::kept, saved);
+  if (!saved.late_backup.empty()) tell(saved.unread ? SaveNews::kept_unread : SaveNews::kept_late, saved);
   if (!saved.moved_to.empty()) tell(SaveNews::folder_moved, saved);
   if (!saved) {
     tell(SaveNews::failed, saved);
@@ -214,6 +222,9 @@ void tell_on_screen(SaveNews news, const Saved& saved) {
       return tellf(kBackupFailed, shown_name(saved.backup).c_str(), why_failed(saved.error),
                    what_mends(saved.error));
     case SaveNews::changed_outside: return tellf(kKeptOutsideChange, shown_name(saved.backup).c_str());
+    case SaveNews::kept: return tellf(kKeptDue, shown_name(saved.backup).c_str());
+    case SaveNews::kept_late: return tellf(kKeptLate, shown_name(saved.late_backup).c_str());
+    case SaveNews::kept_unread: return tellf(kKeptUnread, shown_name(saved.late_backup).c_str());
     case SaveNews::other_numbers: return tellf(kKeptOtherNumbers, shown_name(saved.backup).c_str());
     case SaveNews::folder_moved: return tellf(kFolderMoved, shown_name(saved.moved_to).c_str());
     case SaveNews::failed:

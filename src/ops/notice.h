@@ -52,6 +52,9 @@ enum class SaveNews {
   changed_outside,  // another program had changed the file: it was kept as `backup` first
   other_numbers,    // the file wrote numbers otherwise than the program: it was kept as `backup` first
   folder_moved,     // the store file's folder was found moved, to `moved_to`
+  kept,             // a backup named in advance was made first: `backup` names the one made
+  kept_late,        // another program changed the file while the save wrote: kept as `late_backup`
+  kept_unread,      // the file could not be read to compare: kept as it stood, as `late_backup`
   failed,           // the file could not be written (`error` says why): the old one stays
   not_durable,      // the file was written, but its folder could not be synced (`folder_error`)
 };

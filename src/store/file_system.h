@@ -71,6 +71,12 @@ class FileSystem {
   virtual int may_write_in(Handle folder, const std::string& name) = 0;
   // Renames `from` to `to`, over a file of that name, or with `replace` false only where none is (EEXIST).
   virtual int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) = 0;
+  // Gives the file `from` the name `to` in one step, the file that had the name kept aside: `aside` is a
+  // name for it (EEXIST when a file has it) and says afterwards where it is (`from` itself where the two
+  // files swapped names). ENOENT when no file has the name `to`; EINVAL or ENOSYS where the system cannot
+  // do it in one step. Nothing has changed unless it returns 0.
+  virtual int replace_in(Handle folder, const std::string& from, const std::string& to,
+                         std::string& aside) = 0;
   // Gives the file `from` (never what a link leads to) the second name `to`.
   virtual int link_in(Handle folder, const std::string& from, const std::string& to) = 0;
   virtual int remove_in(Handle folder, const std::string& name) = 0;
@@ -132,6 +138,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
     return real().rename_in(folder, from, to, replace);
+  }
+  int replace_in(Handle folder, const std::string& from, const std::string& to, std::string& aside) override {
+    return real().replace_in(folder, from, to, aside);
   }
   int link_in(Handle folder, const std::string& from, const std::string& to) override {
     return real().link_in(folder, from, to);

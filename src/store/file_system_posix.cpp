@@ -169,6 +169,14 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  // The two files swap names: the one that had the name `to` is at `from` afterwards.
+  int replace_in(Handle folder, const std::string& from, const std::string& to, std::string& aside) override {
+    int fd = fd_of(folder);
+    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) return errno;
+    aside = from;
+    return 0;
+  }
+
   int link_in(Handle folder, const std::string& from, const std::string& to) override {
     return error_unless(linkat(fd_of(folder), from.c_str(), fd_of(folder), to.c_str(), 0) == 0);
   }

@@ -94,6 +94,20 @@ int status_of_path(const std::wstring& path, FileStatus& st, bool itself) {
   return error;
 }
 
+// The program's own temporary files (a leading dot, as on POSIX, where the dot hides them) carry the
+// hidden attribute, and lose it before they take a name of the user's: under Wine a hidden file renamed
+// or replaced into place would make the register itself hidden.
+bool temporary(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+void set_hidden(const std::wstring& path, bool hidden) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || bool(attributes & FILE_ATTRIBUTE_HIDDEN) == hidden) return;
+  SetFileAttributesW(path.c_str(),
+                     hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~FILE_ATTRIBUTE_HIDDEN);
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 class WindowsFileSystem final : public FileSystem {
  public:
   // Links are not followed here: a name is the file it names.
@@ -191,8 +205,9 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   int create_in(Handle folder, const std::string& name, Handle& file) override {
+    DWORD attributes = temporary(name) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
     HANDLE created = CreateFileW(path_in(folder, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 attributes, nullptr);
     if (created == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
     file = reinterpret_cast<Handle>(created);
     return 0;
@@ -213,7 +228,34 @@ class WindowsFileSystem final : public FileSystem {
 
   int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return error_unless(MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), flags));
+    std::wstring source = path_in(folder, from);
+    if (!temporary(to)) set_hidden(source, false);
+    return error_unless(MoveFileExW(source.c_str(), path_in(folder, to).c_str(), flags));
+  }
+
+  // ReplaceFileW with a backup name of the program's own, fresh: an existing one would be overwritten.
+  // Where it fails part-way with the register's name left empty (1177, and 1176 where a system does the
+  // same), the old file is moved back before the failure is told.
+  int replace_in(Handle folder, const std::string& from, const std::string& to, std::string& aside) override {
+    std::wstring target = path_in(folder, to), replacement = path_in(folder, from);
+    std::wstring backup = path_in(folder, aside);
+    if (exists(backup)) return EEXIST;
+    set_hidden(replacement, false);
+    if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+      set_hidden(backup, true);  // temporary until it is compared
+      return 0;
+    }
+    DWORD error = GetLastError();
+    switch (error) {
+      case ERROR_UNABLE_TO_REMOVE_REPLACED:  // the old file could not be moved: nothing changed
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        if (!exists(target) && exists(backup))
+          MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);  // the old file back
+        return EBUSY;                   // another program holds one of the files
+      default: return errno_of(error);  // ENOENT: no file has the name
+    }
   }
 
   int link_in(Handle folder, const std::string& from, const std::string& to) override {

@@ -30,14 +30,14 @@ std::string temp_name(const std::string& name, unsigned attempt) {
 }
 
 constexpr unsigned kTempAttempts = 100;
+unsigned temp_attempts = 0;  // never the same name twice in one process
 
 // Creates the temporary file exclusively under a name that was free; a name taken, whatever has it, is
 // left alone and the next one tried.
 int create_temp(const Place& place, std::string& temp, FileSystem::Handle& file) {
-  static unsigned attempts = 0;  // never the same name twice in one process
   int error = EEXIST;
   for (unsigned tries = 0; tries < kTempAttempts && error == EEXIST; ++tries)
-    error = file_system().create_in(place.folder, temp = temp_name(place.name, ++attempts), file);
+    error = file_system().create_in(place.folder, temp = temp_name(place.name, ++temp_attempts), file);
   return error;
 }
 
@@ -223,6 +223,94 @@ Replaced keep_backup(const Place& place, std::string& kept_as) {
     if (no_exclusive_rename(copied.error)) copied = write_in_place(copy, content, original.mode);
     if (copied.error != EEXIST) return copied;
   }
+}
+
+namespace {
+
+// True when the file `name` beside the place holds `expected` (both read up to `limit` and one byte
+// beyond); `unread` when it was not read, as one with nothing to compare it with (nullptr) is not.
+bool holds(const Place& place, const std::string& name, const std::string* expected, size_t limit,
+           bool& unread) {
+  Place file = place;
+  file.name = name;
+  std::string content;
+  unread = !expected || read_whole(file, content, limit) != 0;
+  if (content.size() > limit) content.resize(limit + 1);
+  return !unread && content == *expected;
+}
+
+// Keeps the file `aside`, which had the place's name until a moment ago, under the first free backup name:
+// the name it has in the end, as the user finds it (its temporary one where it cannot be renamed).
+std::string keep_aside(const Place& place, const std::string& aside) {
+  for (unsigned number = 1; first_free_backup(place, number) == 0; ++number) {
+    std::string backup = numbered_backup(place.name, number);
+    int error = file_system().rename_in(place.folder, aside, backup, false);
+    if (error == 0) return folder_part(place.path) + backup;
+    if (error != EEXIST) break;  // taken since it was looked at: the next one
+  }
+  return folder_part(place.path) + aside;
+}
+
+// Where no exchange can be had: the file at the place is read once more, and kept as a backup unless it
+// is the one expected (a file that cannot be read, by a second name only).
+int keep_if_changed(const Place& place, const std::string* expected, size_t limit, Checked& checked) {
+  if (holds(place, place.name, expected, limit, checked.unread)) return 0;
+  FileStatus status;
+  if (int error = status_of(place, status)) return error;
+  if (status.kind == FileStatus::missing) {
+    checked.unread = false;  // nothing stands there to keep
+    return 0;
+  }
+  int error = keep_backup(place, checked.kept_as).error;
+  checked.keep_failed = error != 0;
+  return error;
+}
+
+}  // namespace
+
+Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
+                        size_t limit, bool (*stopping)()) {
+  FileSystem& fs = file_system();
+  FileStatus old;
+  Checked checked;
+  if ((checked.error = find_target(place, old))) return checked;
+  std::string temp;
+  if ((checked.error = write_temp(place, temp, old, data, size, 07777, 0))) {
+    if (!temp.empty()) fs.remove_in(place.folder, temp);
+    return checked;
+  }
+  int& error = checked.error;
+  if (stopping && stopping()) {
+    fs.remove_in(place.folder, temp);
+    error = kStopped;
+    return checked;
+  }
+  for (unsigned tries = 0;; ++tries) {
+    std::string aside = temp_name(place.name, ++temp_attempts);
+    error = fs.replace_in(place.folder, temp, place.name, aside);
+    if (error == EEXIST && tries < kTempAttempts) continue;  // the name for the old file was taken
+    if (error == 0) {
+      if (holds(place, aside, expected, limit, checked.unread))
+        fs.remove_in(place.folder, aside);
+      else
+        checked.kept_as = keep_aside(place, aside);
+      break;
+    }
+    if (error == ENOENT) {  // none has the name: the new file takes it, unless another program's does first
+      error = fs.rename_in(place.folder, temp, place.name, false);
+      if (error == EEXIST && tries < kTempAttempts) continue;
+    } else if (error == EINVAL || error == ENOSYS) {
+      error = keep_if_changed(place, expected, limit, checked);
+      if (!error) error = fs.rename_in(place.folder, temp, place.name, true);
+    }
+    break;
+  }
+  if (error) {
+    fs.remove_in(place.folder, temp);  // the program's own, made by this save
+    return checked;
+  }
+  checked.folder_error = fs.sync_folder_in(place.folder);
+  return checked;
 }
 
 int own_backups(const Place& place, const FileStatus& file, int& count) {

@@ -58,6 +58,23 @@ Replaced replace_file(const Place& place, const char* data, size_t size, uint32_
 // True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
 bool is_backup_name(const std::string& entry, const std::string& name);
 
+// What replace_checked found in the file's place at the moment it put the new file there.
+struct Checked : Replaced {
+  std::string kept_as;       // the file that had the name was not the one expected: kept there as a backup
+  bool unread = false;       // ... without being compared, since it could not be read
+  bool keep_failed = false;  // ... or it could not be kept there (`error` says why): nothing replaced
+};
+
+// Replaces the file at `place` as replace_file does, and makes sure that the file replaced is `expected`
+// (nullptr: a file that could not be read). Where the system exchanges two names in one step, the old file
+// is compared once it stands aside: removed when it is the one expected, kept as the next backup
+// otherwise. Elsewhere it is read once more just before the rename, and kept first when it differs. A
+// name that no file has is taken without replacing what another program puts there meanwhile.
+// Files are compared as read_whole reads them up to `limit`, and cut one byte beyond it, as `expected` was.
+// `stopping` as for replace_file.
+Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
+                        size_t limit, bool (*stopping)() = nullptr);
+
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.
 std::string backup_name(const Place& place);

@@ -422,7 +422,6 @@ std::string store_backup_name() { return backup_name(store()); }
 Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
   settle_gone_places();
-  // A file that cannot be read now (a mode that shuts out even its owner) is rewritten all the same.
   static std::string now;
   int error = read_store(now);
   if (int why = explained(store_place, error == ENOENT || medium_error(error) ? error : 0, store_gone);
@@ -449,9 +448,21 @@ Saved SAVE(int count, bool (*stopping)()) {
     }
     saved.other_numbers = other_numbers;
   }
+  if (saved.changed_outside) on_disk = now;  // kept: a later try of a save that fails keeps it no more
   backup_due = other_numbers = false;
   const std::string& text = file_text(count);
-  static_cast<Replaced&>(saved) = replace_file(store(), text.data(), text.size(), 07777, stopping);
+  // What the new file replaces is what was just read; a file that could not be read is kept unread.
+  static const std::string none;
+  const std::string* expected = error == 0 ? &now : error == ENOENT ? &none : nullptr;
+  Checked checked = replace_checked(store(), text.data(), text.size(), expected, kMostStoreBytes, stopping);
+  static_cast<Replaced&>(saved) = checked;
+  if (checked.keep_failed) {
+    saved.backup = checked.kept_as;
+    saved.backup_failed = true;
+  } else {
+    saved.late_backup = checked.kept_as;
+    saved.unread = checked.unread;
+  }
   saved.error = explained(store_place, saved.error, store_gone);
   in_sync = bool(saved);
   if (!saved) return saved;

@@ -108,12 +108,18 @@ struct Saved : Replaced {
   bool backup_failed = false;    // a backup was due and could not be made (`error` says why): no rewrite
   bool other_numbers = false;    // the backup keeps numbers written otherwise than the program writes them
   std::string moved_to;          // the store file's folder was found moved here since the last save
+  // Another program's version that stood at the name when the new file took it, kept there as a backup:
+  // changed while the save wrote, or (`unread`) a file the program could not read to compare.
+  std::string late_backup;
+  bool unread = false;
 };
 
 // Rewrites the store file from slots 0 to count-1. The old file stays whole unless the new one is complete.
 // A file that another program changed since the program last saved or loaded it is kept as a backup
-// first, and so is one that the table did not hold whole. `stopping`, when given, is asked just before the
-// new file replaces the old, as replace_file asks it.
+// first, and so is one that the table did not hold whole; so is whatever another program puts there
+// while the save writes, and a file the program cannot read. One outside version is kept once, however
+// many tries a failed save gets. `stopping`, when given, is asked just before the new file replaces the
+// old, as replace_file asks it.
 Saved SAVE(int count, bool (*stopping)() = nullptr);
 
 // Writes the table to the snapshot file, the same way, readable by no one more than the store file; never

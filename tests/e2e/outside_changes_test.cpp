@@ -167,11 +167,16 @@ TEST(OutsideChanges, TheListingMakesTheTableWhatTheFileHoldsWhenItLoadsWhole) {
     session.pty.read_until(kMenuPrompt);
     session.pty.send("4\n1\n" + std::to_string(c.deleted) + "\nn\n");
     std::string deleted = session.pty.read_until(kPressKeyShown);
+    if (!c.backup.empty()) {  // the save's line about its backup waits for a key, then the listing does
+      session.pty.send("k");
+      deleted += session.pty.read_until(kPressKeyShown);
+    }
     EXPECT_NE(deleted.find("删除成功"), std::string::npos) << deleted;
     if (c.table_stays) {
       EXPECT_NE(deleted.find(kKeptOutsideChange), std::string::npos) << deleted;
-      session.pty.send("k");
-      session.pty.read_until(kPressKeyShown);  // the listing
+    } else if (!c.backup.empty()) {  // named in advance: the save names the backup it made
+      EXPECT_NE(deleted.find("注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。"), std::string::npos)
+          << deleted;
     } else {
       EXPECT_EQ(deleted.find("注意"), std::string::npos) << deleted;
     }
@@ -507,6 +512,78 @@ TEST(Identity, TheHeldFolderIsWrittenWhereverItMoves) {
   EXPECT_EQ(utf8(dir.read("moved/real.txt")), utf8(kZhang + kLi));
   EXPECT_EQ(dir.read("data/real.txt"), "another's\n");
   EXPECT_FALSE(dir.exists("data/real.txt.bak"));
+}
+
+}  // namespace
+
+namespace {
+
+// A save that fails after another program changed the file keeps that version once: every later try (a
+// save of another screen, the end of the run, each "是否重试" Y) neither keeps it again nor tells it again.
+TEST(OutsideChanges, AFailedSaveKeepsOneOutsideVersionOnceWhateverTheTries) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  PtySession pty(dir, {}, [] { limit_file_size(80); });  // two records do not fit
+  std::string shown = pty.read_until(kMenuPrompt);
+  dir.write("xsxxk.txt", kZhang + kLi);
+  pty.send("2\n1\n1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n");
+  for (int waits = 0; waits < 2; ++waits) {  // kept, then the save failed
+    shown += pty.read_until(kPressKeyShown);
+    pty.send("k");
+  }
+  shown += pty.read_until("1-2：");
+  pty.send("2\n");
+  shown += pty.read_until(kPressKeyShown);  // the listing
+  pty.send("k");
+  shown += pty.read_until(kMenuPrompt);
+  pty.send("7\n");
+  for (int waits = 0; waits < 2; ++waits) {  // the sort's save failed, then its listing
+    shown += pty.read_until(kPressKeyShown);
+    pty.send("k");
+  }
+  shown += pty.read_until(kMenuPrompt);
+  pty.send("0\n");
+  shown += pty.read_until(kPressKeyShown);
+  pty.send("k");
+  for (const char* answer : {"y\n", "n\n"}) {
+    for (int waits = 0; waits < 2; ++waits) {  // the store file's try, then the snapshot's
+      shown += pty.read_until(kPressKeyShown);
+      pty.send("k");
+    }
+    shown += pty.read_until("(Y/N)");
+    pty.send(answer);
+  }
+  pty.wait();
+  const std::string kept = "已被其他程序改动，保存前已把它另存为 xsxxk.txt.bak。";
+  size_t told = shown.find(kept);
+  EXPECT_NE(told, std::string::npos) << shown;
+  EXPECT_EQ(shown.find(kept, told + 1), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("另存为", told + kept.size()), std::string::npos) << shown;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"xsxxk.txt", "xsxxk.txt.bak"}));
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+}
+
+// A store file that the program may write but no longer read (another user's, of mode 0622 in a shared
+// folder) is not replaced unseen: the old file becomes the backup as it stands, and the screen says so.
+TEST(OutsideChanges, AFileThatCannotBeReadIsKeptAsItStandsBeforeItIsReplaced) {
+  if (!can_become_nobody()) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang + kLi);
+  chmod(dir.file("xsxxk.txt").c_str(), 0666);
+  PtySession pty(dir, {}, become_nobody);
+  pty.read_until(kMenuPrompt);
+  dir.write("xsxxk.txt", kZhang + kLi + kWang);
+  chmod(dir.file("xsxxk.txt").c_str(), 0622);
+  pty.send("7\n");
+  std::string told = pty.read_until(kPressKeyShown);
+  EXPECT_NE(told.find("注意：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 xsxxk.txt.bak。"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(dir.read("xsxxk.txt.bak"), kZhang + kLi + kWang);
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + kLi);
+  kill(pty.pid(), SIGKILL);
+  pty.wait();
 }
 
 }  // namespace

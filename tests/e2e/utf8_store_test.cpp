@@ -51,7 +51,12 @@ TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {
     EXPECT_EQ(r.exit_code, 0);
     size_t told = r.out.find(c.told + kPressKey);
     EXPECT_NE(told, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("注意：", told + c.told.size()), std::string::npos) << "told once";
+    // The save names the backup it made, and tells the encoding no more.
+    const std::string kept = "\n注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。";
+    size_t saved = r.out.find(kept, told + c.told.size());
+    EXPECT_NE(saved, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("注意：", told + c.told.size()), saved + 1) << "told once";
+    EXPECT_EQ(r.out.find("注意：", saved + kept.size()), std::string::npos) << "told once";
     EXPECT_EQ(dir.read("xsxxk.txt"), sorted);
     EXPECT_EQ(dir.read("xsxxk.txt.bak"), c.file);
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,7 +113,11 @@ TEST_F(SaveFailures, EachStepToldKeepsTheFileAndTheTable) {
       {FaultyFileSystem::write_step, EDQUOT, failed("磁盘空间不足"), false},
       {FaultyFileSystem::sync_step, EIO, failed("读写出错"), false},
       {FaultyFileSystem::close_step, EIO, failed("读写出错"), false, 2},
-      {FaultyFileSystem::rename_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EXDEV, failed("系统错误"), false},
+      {FaultyFileSystem::replace_step, EBUSY, failed("文件正被其他程序使用"), false},
+      // No exchange on this file system: the file is read again and renamed over.
+      {FaultyFileSystem::replace_step, EINVAL, "", true},
+      {FaultyFileSystem::replace_step, ENOSYS, "", true},
       {FaultyFileSystem::sync_folder_step, EIO, not_durable("读写出错"), true},
   };
   for (const Case& c : cases) {
@@ -189,12 +194,107 @@ TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
     N = 0;
     READ();
     FaultyFileSystem faults(FaultyFileSystem::link_step, EPERM);
-    EXPECT_EQ(save_and_show(), "");
+    EXPECT_EQ(save_and_show(), "\n注意：保存前已把原来的 xsxxk.txt 另存为 xsxxk.txt.bak。" + kPressKey);
     EXPECT_EQ(read("xsxxk.txt.bak"), kOld + "x");
     struct stat backup {};
     ASSERT_EQ(stat("xsxxk.txt.bak", &backup), 0);
     EXPECT_EQ(backup.st_mode & 07777, mode & default_mode());
     EXPECT_EQ(names(), (std::vector<std::string>{"xsxxk.txt", "xsxxk.txt.bak"}));
+    finish();
+  }
+}
+
+// A file system as the FUSE media are: no exchange of two names in one step, second names or not, the
+// store file unreadable or not, and another program that appends to the store file while the new one is
+// synced (between the check and the rename).
+class Medium final : public ForwardingFileSystem {
+ public:
+  Medium(bool links, bool readable, std::string appended = "")
+      : links_(links), readable_(readable), appended_(std::move(appended)) {
+    before_ = use_file_system(this);
+  }
+  ~Medium() override { use_file_system(before_); }
+  Medium(const Medium&) = delete;
+  Medium& operator=(const Medium&) = delete;
+
+  int replace_in(Handle, const std::string&, const std::string&, std::string&) override { return EINVAL; }
+  int link_in(Handle folder, const std::string& from, const std::string& to) override {
+    return links_ ? ForwardingFileSystem::link_in(folder, from, to) : EPERM;
+  }
+  int open_to_read_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
+    if (!readable_ && name == "xsxxk.txt") return EACCES;
+    return ForwardingFileSystem::open_to_read_in(folder, name, file, st);
+  }
+  int sync(Handle file) override {
+    if (!appended_.empty()) std::ofstream("xsxxk.txt", std::ios::binary | std::ios::app) << appended_;
+    appended_.clear();
+    return ForwardingFileSystem::sync(file);
+  }
+
+ private:
+  bool links_, readable_;
+  std::string appended_;
+  FileSystem* before_ = nullptr;
+};
+
+const std::string kWang = "1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n";
+
+// Without the exchange the file is read once more just before the rename: what another program wrote
+// since the check is kept (a second name, or a copy where there are none) and told.
+TEST_F(SaveFailures, WithoutAnExchangeAChangeBeforeTheRenameIsKeptAndTold) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "second names" : "no second names");
+    start();
+    {
+      Medium medium(links, true, kWang);
+      EXPECT_EQ(save_and_show(),
+                "\n注意：xsxxk.txt 在保存的同时被其他程序改动，已把它改动后的样子另存为 xsxxk.txt.bak。" +
+                    kPressKey);
+    }
+    EXPECT_EQ(read("xsxxk.txt.bak"), kOld + kWang);
+    EXPECT_EQ(read("xsxxk.txt"), kNew);
+    EXPECT_TRUE(store_in_sync());
+    finish();
+  }
+}
+
+// A store file that cannot be read to compare is kept as it stands before it is replaced: aside by the
+// exchange, or by a second name; where the system has neither, the save is refused with its reason.
+TEST_F(SaveFailures, AFileThatCannotBeReadIsKeptUnreadOrNotReplaced) {
+  const std::string kept =
+      "\n注意：xsxxk.txt 无法读出以作比较，已把原来的文件原样另存为 xsxxk.txt.bak。" + kPressKey;
+  struct Case {
+    const char* what;
+    bool exchange, links;
+    std::string told;
+  } cases[] = {
+      {"the exchange", true, false, kept},
+      {"a second name", false, true, kept},
+      {"neither", false, false,
+       "\n保存失败：保存前需把 xsxxk.txt 另存为 "
+       "xsxxk.txt.bak，但未能另存（没有访问权限），原来的文件保持不变，"
+       "记录仍在内存中。请取得该目录的写入权限后再保存。" +
+           kPressKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    {
+      std::unique_ptr<FaultyFileSystem> unreadable;
+      std::unique_ptr<Medium> medium;
+      if (c.exchange)
+        unreadable = std::make_unique<FaultyFileSystem>(FaultyFileSystem::open_step, EACCES);  // the check's
+      else
+        medium = std::make_unique<Medium>(c.links, false);
+      EXPECT_EQ(save_and_show(), c.told);
+    }
+    bool kept_it = c.exchange || c.links;
+    EXPECT_EQ(read("xsxxk.txt"), kept_it ? kNew : kOld);
+    if (kept_it) {
+      EXPECT_EQ(read("xsxxk.txt.bak"), kOld);
+    }
+    EXPECT_EQ(names(), kept_it ? (std::vector<std::string>{"xsxxk.txt", "xsxxk.txt.bak"})
+                               : std::vector<std::string>{"xsxxk.txt"});
     finish();
   }
 }

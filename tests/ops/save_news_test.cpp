@@ -42,4 +42,34 @@ TEST(SaveNewsWalk, EachOutcomeIsToldOnceInTheOrderItHappened) {
   }
 }
 
+// A backup named in advance is told by the name it was made under, and so is a version kept at the moment
+// of the replacement, before whatever came of the save itself.
+TEST(SaveNewsWalk, TheBackupsASaveMadeAreToldBeforeItsOutcome) {
+  auto saved = [](int error, const char* backup, bool changed_outside, const char* late, bool unread) {
+    Saved s;
+    s.error = error;
+    s.backup = backup;
+    s.changed_outside = changed_outside;
+    s.late_backup = late;
+    s.unread = unread;
+    return s;
+  };
+  using enum SaveNews;
+  struct Case {
+    Saved saved;
+    std::vector<SaveNews> news;
+    bool done;
+  } cases[] = {
+      {saved(0, "xsxxk.txt.bak", false, "", false), {kept}, true},
+      {saved(ENOSPC, "xsxxk.txt.bak", false, "", false), {kept, failed}, false},
+      {saved(0, "xsxxk.txt.bak", true, "xsxxk.txt.bak.2", false), {changed_outside, kept_late}, true},
+      {saved(0, "", false, "xsxxk.txt.bak", true), {kept_unread}, true},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    EXPECT_EQ(tell_save(c.saved, hear), c.done);
+    EXPECT_EQ(heard, c.news);
+  }
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     lock_step,
     open_folder_step,
     list_step,
+    replace_step,
   };
 
   FaultyFileSystem(Step step, int error, int nth = 1) : step_(step), error_(error), left_(nth) {
@@ -81,6 +82,9 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   }
   int rename_in(Handle folder, const std::string& from, const std::string& to, bool replace) override {
     return fails(rename_step) ? error_ : ForwardingFileSystem::rename_in(folder, from, to, replace);
+  }
+  int replace_in(Handle folder, const std::string& from, const std::string& to, std::string& aside) override {
+    return fails(replace_step) ? error_ : ForwardingFileSystem::replace_in(folder, from, to, aside);
   }
   int link_in(Handle folder, const std::string& from, const std::string& to) override {
     return fails(link_step) ? error_ : ForwardingFileSystem::link_in(folder, from, to);

@@ -183,3 +183,36 @@ TEST_F(StoreFile, AFailedSaveKeepsWhatStandsAndLeavesNoTemporary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file system that reports no names at all for a file (a link count of 0) leaves the second-name check
+// out: the register loads and saves as anywhere else.
+class NoLinkCounts final : public ForwardingFileSystem {
+ public:
+  NoLinkCounts() { before_ = use_file_system(this); }
+  ~NoLinkCounts() override { use_file_system(before_); }
+  NoLinkCounts(const NoLinkCounts&) = delete;
+  NoLinkCounts& operator=(const NoLinkCounts&) = delete;
+  int status_in(Handle folder, const std::string& name, FileStatus& st) override {
+    int error = ForwardingFileSystem::status_in(folder, name, st);
+    st.links = 0;
+    return error;
+  }
+
+ private:
+  FileSystem* before_ = nullptr;
+};
+
+TEST_F(StoreFile, AFileSystemWithoutLinkCountsSkipsTheSecondNameCheck) {
+  write("xsxxk.txt", kTwo);
+  NoLinkCounts no_counts;
+  Load load = READ();
+  EXPECT_EQ(load.status, Load::whole);
+  EXPECT_EQ(load.count, 2);
+  s[0].age = 19;
+  EXPECT_TRUE(SAVE(N));
+  EXPECT_NE(read("xsxxk.txt").find("1001\n张三\n男\n19\n"), std::string::npos);
+}
+
+}  // namespace

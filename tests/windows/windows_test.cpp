@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +22,7 @@
 
 #include "harness.h"
 #include "support/media.h"
+#include "support/second_hand.h"
 
 namespace {
 
@@ -382,6 +384,69 @@ TEST(WindowsFiles, AStoreFileThatCannotBeReplacedSaysWhyAndWhereTheChangesAre) {
       waitpid(holder, nullptr, 0);
     }
   }
+}
+
+// The names in the folder that Windows shows as hidden, as Wine's attrib lists them, but for the
+// program's own dot files (the lock), which Wine shows hidden by their names alone.
+std::vector<std::string> hidden_names(const TempDir& dir) {
+  run_wine_command(dir, "attrib >attributes.txt");
+  std::istringstream lines(raw_file(dir, "attributes.txt"));
+  std::remove(dir.file("attributes.txt").c_str());
+  std::vector<std::string> hidden;
+  for (std::string line; std::getline(lines, line);) {
+    size_t path = line.find(":\\");
+    if (path == std::string::npos || path == 0) continue;
+    bool own = line[line.find_last_of('\\') + 1] == '.';  // the lock, hidden by design
+    if (!own && line.substr(0, path - 1).find('H') != std::string::npos)
+      hidden.push_back(
+          line.substr(line.find_last_of('\\') + 1, line.find_last_not_of("\r") - line.find_last_of('\\')));
+  }
+  return hidden;
+}
+
+// The program's temporary files are hidden while they are temporary and shown before they take a name of
+// the user's: the register, its snapshot and every backup are never hidden, however they took the name.
+TEST(WindowsFiles, NoFileOfTheRegistersIsHiddenAfterASave) {
+  TempDir dir;
+  dir.write("xsxxk.txt", utf8(kUnsorted));  // UTF-8: the save keeps it as a backup first
+  Result r = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt", "xsxxk.txt.bak"}));
+  EXPECT_EQ(hidden_names(dir), std::vector<std::string>{});
+}
+
+// Another program appends a record while a save writes (woken as the save makes its temporary file):
+// ReplaceFileW keeps the old file aside under a name of the program's own, which is compared and, since it
+// differs, becomes the next backup, shown and told. A hand that comes after the replacement wrote into the
+// new file instead.
+TEST(WindowsFiles, WhatAnotherProgramWritesWhileASaveWritesIsKeptAndTold) {
+  const std::string wang = record({1003, "王五", "男", 20, "1999.3.3", "广州", "13700000000", "ww@a.cn"});
+  TempDir dir;
+  dir.write("xsxxk.txt", kUnsorted);
+  Result r;
+  bool acted = false;
+  {
+    SecondHand other(
+        dir.path(), IN_CREATE,
+        [](const std::string& name) { return name.starts_with(".xsxxk.txt.") && name.ends_with(".tmp"); },
+        [&] {
+          std::ofstream(dir.file("xsxxk.txt"), std::ios::binary | std::ios::app) << wang;
+          acted = true;
+        });
+    r = run_piped(dir, "7\n0\n");
+  }  // a hand that a busy machine held back acts now
+  EXPECT_TRUE(acted);
+  std::vector<std::string> found;
+  for (const std::string& name : dir.names())
+    if (raw_file(dir, name.c_str()).find(gbk("王五")) != std::string::npos) found.push_back(name);
+  EXPECT_EQ(found.size(), 1u) << r.out << testing::PrintToString(dir.names());
+  if (found == std::vector<std::string>{"xsxxk.txt.bak"}) {
+    EXPECT_NE(r.out.find("在保存的同时被其他程序改动，已把它改动后的样子另存为 xsxxk.txt.bak。"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
+  }
+  EXPECT_EQ(hidden_names(dir), std::vector<std::string>{});
 }
 
 // A save that must keep a backup first, while another program holds the store file open: the line names
