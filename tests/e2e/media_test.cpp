@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +47,8 @@ TEST(Media, ASaveThatKeepsABackupWorksOnEveryMedium) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
-// What a medium left behind: its mount, a loop device over its image, its own folder.
+// What a medium left behind: its mount, a loop device over its image, a process (FUSE, sshd) that names
+// it, its own folder.
 std::string left_behind(const std::string& mount_point, const std::string& folder) {
   std::string left;
   struct stat here {
@@ -60,6 +62,12 @@ std::string left_behind(const std::string& mount_point, const std::string& folde
     std::string file;
     if (std::getline(backing, file) && file.rfind(folder + "/", 0) == 0)
       left += device.path().filename().string() + "; ";
+  }
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    std::ifstream cmdline(process.path() / "cmdline", std::ios::binary);
+    std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (words.find(folder + "/") != std::string::npos || words.find(mount_point + '\0') != std::string::npos)
+      left += "process " + process.path().filename().string() + "; ";
   }
   if (access(folder.c_str(), F_OK) == 0) left += "its folder; ";
   return left;
