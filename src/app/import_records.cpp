@@ -149,9 +149,11 @@ class RecordReader {
 
   const char* number_fault(const Field& field, const std::string& cell, int line, Student& record) {
     if (!to_number(cell, field.number(record))) return is_blank(cell) ? kNoNumber : kNotNumber;
-    LeadingZeros& zeros = list_.zeros;
-    if (zeros.line == 0 && has_leading_zeros(cell))
-      zeros = {line, field.label, controls_shown(cell), field.number(record)};
+    std::vector<LeadingZeros>& zeros = list_.zeros;
+    if (has_leading_zeros(cell) && std::none_of(zeros.begin(), zeros.end(), [&](const LeadingZeros& z) {
+          return z.field == field.label;
+        }))
+      zeros.push_back({line, field.label, controls_shown(cell), field.number(record)});
     return "";
   }
 

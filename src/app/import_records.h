@@ -10,7 +10,7 @@
 #include "app/import_rows.h"
 #include "store/student.h"
 
-// The first number cell whose leading zeros were not kept, for the summary (line 0: there was none).
+// A number cell whose leading zeros were not kept, for the summary.
 struct LeadingZeros {
   int line = 0;
   const char* field = "";  // its label
@@ -27,8 +27,8 @@ struct StoredDate {
 // The records of a class list, and what its summary tells beside their count.
 struct ClassList {
   std::vector<Student> records;
-  Columns columns;  // their `left_out` names the columns that hold no field
-  LeadingZeros zeros;
+  Columns columns;                  // their `left_out` names the columns that hold no field
+  std::vector<LeadingZeros> zeros;  // the first of each number field, in the order they were found
   StoredDate date;
 };
 

@@ -1,7 +1,6 @@
-#include <dlfcn.h>
-
 #include <string>
 
+#include "app/shared_library_posix.h"
 #include "app/workbook_library.h"
 
 namespace {
@@ -12,12 +11,6 @@ constexpr char kExpat[] = "libexpat.so.1";
 constexpr char kNotLoaded[] =
     "未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 libexpat1）：";
 
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 }  // namespace
 
 const WorkbookLibrary* workbook_library(const char*& why) {
@@ -27,25 +20,26 @@ const WorkbookLibrary* workbook_library(const char*& why) {
   void* unzip = dlopen(kUnzip, RTLD_NOW | RTLD_LOCAL);
   void* expat = unzip ? dlopen(kExpat, RTLD_NOW | RTLD_LOCAL) : nullptr;
   WorkbookLibrary& f = functions;
-  loaded = unzip && expat && find(unzip, "unzOpen2_64", f.unzOpen2_64) &&
-           find(unzip, "unzClose", f.unzClose) && find(unzip, "unzGoToFirstFile", f.unzGoToFirstFile) &&
-           find(unzip, "unzGoToNextFile", f.unzGoToNextFile) &&
-           find(unzip, "unzGetCurrentFileInfo64", f.unzGetCurrentFileInfo64) &&
-           find(unzip, "unzLocateFile", f.unzLocateFile) &&
-           find(unzip, "unzOpenCurrentFile", f.unzOpenCurrentFile) &&
-           find(unzip, "unzReadCurrentFile", f.unzReadCurrentFile) &&
-           find(unzip, "unzCloseCurrentFile", f.unzCloseCurrentFile) &&
-           find(expat, "XML_ParserCreate", f.XML_ParserCreate) &&
-           find(expat, "XML_ParserFree", f.XML_ParserFree) &&
-           find(expat, "XML_SetUserData", f.XML_SetUserData) &&
-           find(expat, "XML_SetElementHandler", f.XML_SetElementHandler) &&
-           find(expat, "XML_SetCharacterDataHandler", f.XML_SetCharacterDataHandler) &&
-           find(expat, "XML_SetStartDoctypeDeclHandler", f.XML_SetStartDoctypeDeclHandler) &&
-           find(expat, "XML_Parse", f.XML_Parse) && find(expat, "XML_StopParser", f.XML_StopParser);
+  loaded = unzip && expat && find_function(unzip, "unzOpen2_64", f.unzOpen2_64) &&
+           find_function(unzip, "unzClose", f.unzClose) &&
+           find_function(unzip, "unzGoToFirstFile", f.unzGoToFirstFile) &&
+           find_function(unzip, "unzGoToNextFile", f.unzGoToNextFile) &&
+           find_function(unzip, "unzGetCurrentFileInfo64", f.unzGetCurrentFileInfo64) &&
+           find_function(unzip, "unzLocateFile", f.unzLocateFile) &&
+           find_function(unzip, "unzOpenCurrentFile", f.unzOpenCurrentFile) &&
+           find_function(unzip, "unzReadCurrentFile", f.unzReadCurrentFile) &&
+           find_function(unzip, "unzCloseCurrentFile", f.unzCloseCurrentFile) &&
+           find_function(expat, "XML_ParserCreate", f.XML_ParserCreate) &&
+           find_function(expat, "XML_ParserFree", f.XML_ParserFree) &&
+           find_function(expat, "XML_SetUserData", f.XML_SetUserData) &&
+           find_function(expat, "XML_SetElementHandler", f.XML_SetElementHandler) &&
+           find_function(expat, "XML_SetCharacterDataHandler", f.XML_SetCharacterDataHandler) &&
+           find_function(expat, "XML_SetStartDoctypeDeclHandler", f.XML_SetStartDoctypeDeclHandler) &&
+           find_function(expat, "XML_Parse", f.XML_Parse) &&
+           find_function(expat, "XML_StopParser", f.XML_StopParser);
   if (loaded) return &functions;
-  static std::string reason;  // the loader's own, after the packages' names
-  const char* loader = dlerror();
-  reason = std::string(kNotLoaded) + (loader ? loader : "");
+  static std::string reason;
+  reason = not_loaded(kNotLoaded);
   why = reason.c_str();
   return nullptr;
 }

@@ -12,9 +12,10 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as many as the system follows in one name
 
-// What a save of a place replaces, and what it keeps of the old file.
-int find_target(const Place& place, FileStatus& status) {
-  if (int error = status_of(place, status)) return error;
+// What a save of a place replaces, and what it keeps of the old file; `known`, its status if just taken.
+int find_target(const Place& place, FileStatus& status, const FileStatus* known = nullptr) {
+  if (known) status = *known;
+  if (int error = known ? 0 : status_of(place, status)) return error;
   switch (status.kind) {
     case FileStatus::missing: return 0;
     case FileStatus::regular: return file_system().may_write_in(place.folder, place.name);
@@ -170,11 +171,12 @@ void release(Place& place) {
   place = {};
 }
 
-int read_whole(const Place& place, std::string& content, size_t limit) {
+int read_whole(const Place& place, std::string& content, size_t limit, FileStatus* opened) {
   if (place.error) return place.error;
   FileSystem& fs = file_system();
   FileSystem::Handle file;
-  FileStatus status;
+  FileStatus own;
+  FileStatus& status = opened ? *opened : own;
   if (int error = fs.open_to_read_in(place.folder, place.name, file, status)) return error;
   int error = status.kind == FileStatus::regular ? 0 : kNotRegularFile;
   char chunk[65536];
@@ -310,11 +312,11 @@ int keep_if_changed(const Place& place, const std::string* expected, size_t limi
 }  // namespace
 
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        size_t limit, bool (*stopping)()) {
+                        size_t limit, bool (*stopping)(), const FileStatus* known) {
   FileSystem& fs = file_system();
   FileStatus old;
   Checked checked;
-  if ((checked.error = find_target(place, old))) return checked;
+  if ((checked.error = find_target(place, old, known))) return checked;
   std::string temp;
   if ((checked.error = write_temp(place, temp, old, data, size, 07777, 0))) {
     if (!temp.empty()) fs.remove_in(place.folder, temp);
@@ -332,6 +334,7 @@ Checked replace_checked(const Place& place, const char* data, size_t size, const
     error = fs.replace_in(place.folder, temp, place.name, aside);
     if (error == EEXIST && tries < kTempAttempts) continue;  // the name for the old file was taken
     if (error == 0) {
+      checked.exchanged = true;
       if (holds(place, aside, expected, limit, checked.unread))
         fs.remove_in(place.folder, aside);
       else

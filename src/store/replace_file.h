@@ -50,8 +50,10 @@ Place settle(const std::string& name);
 void release(Place& place);
 
 // Reads the regular file at `place` whole into `content`, or, beyond `limit` bytes, at least one byte more:
-// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link.
-int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX);
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when it is a link. `opened`,
+// when given, gets the status of the file as it was opened.
+int read_whole(const Place& place, std::string& content, size_t limit = SIZE_MAX,
+               FileStatus* opened = nullptr);
 
 // The owner, group and bits within which every file that the program writes stays: those of the store file
 // as the start found it, whatever stands at a name by the time of a write (another user of a shared folder
@@ -83,6 +85,7 @@ struct Checked : Replaced {
   std::string kept_as;       // the file that had the name was not the one expected: kept there as a backup
   bool unread = false;       // ... without being compared, since it could not be read
   bool keep_failed = false;  // ... or it could not be kept there (`error` says why): nothing replaced
+  bool exchanged = false;    // the new file took the name by an exchange, and the old one was compared aside
 };
 
 // Replaces the file at `place` as replace_file does, and makes sure that the file replaced is `expected`
@@ -91,9 +94,9 @@ struct Checked : Replaced {
 // otherwise. Elsewhere it is read once more just before the rename, and kept first when it differs. A
 // name that no file has is taken without replacing what another program puts there meanwhile.
 // Files are compared as read_whole reads them up to `limit`, and cut one byte beyond it, as `expected` was.
-// `stopping` as for replace_file.
+// `stopping` as for replace_file. `known`, when given, is the status of the file at the place just taken.
 Checked replace_checked(const Place& place, const char* data, size_t size, const std::string* expected,
-                        size_t limit, bool (*stopping)() = nullptr);
+                        size_t limit, bool (*stopping)() = nullptr, const FileStatus* known = nullptr);
 
 // The name under which keep_backup would keep the file at `place` now: "NAME.bak", then "NAME.bak.2", ...
 // without end, beside the file, as the user finds it.

@@ -242,9 +242,31 @@ Lock lock_store(bool unlock) {
   return lock;
 }
 
+namespace {
+
+// This program's own lock file, found where the medium is back, is held again as it stands: nothing is
+// removed or written on a medium that was pulled out (its file table may not have been written whole).
+bool hold_own_again(FileSystem::Handle folder) {
+  FileSystem& fs = file_system();
+  FileSystem::Handle file;
+  FileStatus status;
+  if (own.content.empty() || fs.open_lock_in(folder, kLockFile, file, status) != 0) return false;
+  std::string content;
+  if (status.kind != FileStatus::regular || read_content(file, content) != 0 || content != own.content ||
+      system_lock(file) != 0) {
+    fs.close(file);
+    return false;
+  }
+  own = {true, folder, file, own.content};
+  return true;
+}
+
+}  // namespace
+
 bool lock_store_again(FileSystem::Handle folder) {
   if (own.held) file_system().close(own.file);  // of the medium that was gone: nothing to remove there
   own.held = false;
+  if (hold_own_again(folder)) return true;
   bool network = false, read_only = false;
   Lock lock;
   return file_system().folder_medium(folder, network, read_only) == 0 && !read_only &&

@@ -35,7 +35,10 @@ std::string store_folder_was;  // the store file's folder, when it was settled
 std::string moved_told;        // where a save last told that the folder had moved
 // The medium of a place's folder is gone: the next look settles the place again.
 bool store_gone = false, snapshot_gone = false;
-bool snapshot_beside = false;      // the snapshot's folder is the store file's, and goes with it
+bool snapshot_beside = false;  // the snapshot's folder is the store file's, and goes with it
+// The store file's folder exchanged two names at the last save: the old file is compared once it stands
+// aside, which covers what a read before the save would find.
+bool store_exchanges = false;
 bool snapshot_backup_due = false;  // the snapshot holds what no other file does: keep it before replacing it
 
 const Place& store() {
@@ -43,11 +46,12 @@ const Place& store() {
   return store_place;
 }
 
-// Reads the store file into `bytes`, up to one byte beyond kMostStoreBytes. ENOENT when there is none,
-// kNotRegularFile when it is no regular file, ELOOP when a link has taken its name.
-int read_store(std::string& bytes) {
+// Reads the store file into `bytes`, up to one byte beyond kMostStoreBytes, and its status into `status`.
+// ENOENT when there is none, kNotRegularFile when it is no regular file, ELOOP when a link has taken its
+// name.
+int read_store(std::string& bytes, FileStatus* status = nullptr) {
   bytes.clear();
-  int error = read_whole(store(), bytes, kMostStoreBytes);
+  int error = read_whole(store(), bytes, kMostStoreBytes, status);
   if (bytes.size() > kMostStoreBytes) bytes.resize(kMostStoreBytes + 1);  // the same bytes at every read
   return error;
 }
@@ -117,7 +121,7 @@ bool settle_again(Place& place, const char* name, bool must_exist) {
 void settle_gone_places() {
   if (store_gone && snapshot_beside) snapshot_gone = true;
   if (store_gone && settle_again(store_place, kStoreFile, true)) {
-    store_gone = false;
+    store_gone = store_exchanges = false;
     store_folder_was = settled_folder(store_place);
     if (!lock_store_again(store_place.folder)) store_gone = true;  // another program is there
   }
@@ -127,10 +131,10 @@ void settle_gone_places() {
 
 // 0, or kOtherNames when the store file has a name besides its own and the program's backups beside it:
 // a save would split those names off, and a program that reaches it by one is not kept out by the lock.
-int check_names() {
+// `status` is the file's, `taken` when it was just taken (else it is taken here).
+int check_names(FileStatus& status, bool taken = false) {
   const Place& place = store();
-  FileStatus status;
-  if (int error = status_of(place, status)) return error;
+  if (int error = taken ? 0 : status_of(place, status)) return error;
   if (status.kind != FileStatus::regular || status.links <= 1) return 0;
   int own = 0;
   if (int error = own_backups(place, status, own)) return error;
@@ -245,10 +249,11 @@ void note_backup_due(const Load& load) {
 }
 
 Load load_into(Student* slots, int capacity, std::string& bytes) {
-  int error = read_store(bytes);
+  FileStatus status;
+  int error = read_store(bytes, &status);
   if (error == ENOENT) return {};
   if (error == kNotRegularFile || error == ELOOP) return {Load::not_regular};
-  if (!error) error = check_names();
+  if (!error) error = check_names(status, true);
   if (error == kOtherNames) return {Load::other_names};
   if (error) return {Load::unreadable, 0, error};
   return parse(bytes, slots, capacity);
@@ -305,11 +310,12 @@ bool same_file(const Place& a, const Place& b) {
 
 // True when the store file's name, followed as at the start, no longer leads to the file the program
 // holds: a link swapped in (`in_place` when it took the held file's own name), or the folder a link led to
-// moved.
-bool name_leads_elsewhere(bool& in_place) {
+// moved. `held_now`, when given, is the held file's status just taken.
+bool name_leads_elsewhere(bool& in_place, const FileStatus* held_now = nullptr) {
   FileStatus now, held;
+  if (held_now) held = *held_now;
   if (store().error || file_system().status(start_name(kStoreFile), now, true) != 0 ||
-      status_of(store(), held) != 0)
+      (!held_now && status_of(store(), held) != 0))
     return false;
   if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
@@ -331,6 +337,7 @@ void settle_store_files() {
   store_place = settle(kStoreFile);
   snapshot_place = settle(kSnapshotFile);
   settled = true;
+  store_exchanges = false;
   if (file_system().working_folder(start_folder) != 0) start_folder.clear();
   store_folder_was = settled_folder(store_place);
   snapshot_beside = store_place.path.substr(0, store_place.path.size() - store_place.name.size()) ==
@@ -383,10 +390,12 @@ Reload reload_table() {
   static Student table[STORE_CAPACITY];
   Reload reload;
   settle_gone_places();
-  reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place);
   // After a failed save the file lacks what was typed: the table stays.
-  if (!in_sync && !removed) return reload;
-  int error = read_store(bytes);
+  bool reads = in_sync || removed;
+  FileStatus held;
+  int error = reads ? read_store(bytes, &held) : 0;
+  reload.leads_elsewhere = name_leads_elsewhere(reload.link_in_place, reads && error == 0 ? &held : nullptr);
+  if (!reads) return reload;
   if (error == ENOENT) {
     reload.outcome = on_disk.empty() ? Reload::same : Reload::removed;
     if (reload.outcome == Reload::removed) {
@@ -427,8 +436,11 @@ std::string store_backup_name() { return backup_name(store()); }
 Saved SAVE(int count, bool (*stopping)()) {
   Saved saved;
   settle_gone_places();
+  // Where the folder exchanges names, the file is read first only when a backup is due anyway, or a
+  // failed save left it unlike the table.
+  bool read_first = !store_exchanges || backup_due || !in_sync;
   static std::string now;
-  int error = read_store(now);
+  int error = read_first ? read_store(now) : 0;
   if (int why = explained(store_place, error == ENOENT || medium_error(error) ? error : 0, store_gone);
       why == kFolderGone || why == kMediumGone) {
     saved.error = why;
@@ -436,12 +448,16 @@ Saved SAVE(int count, bool (*stopping)()) {
     return saved;
   }
   // A name gained since the start is refused, and so is a file whose names cannot be told.
-  if (int names = error == 0 ? check_names() : 0) {
-    saved.error = names;
+  FileStatus held;
+  if (int names = error == 0 ? check_names(held) : 0) {
+    saved.error = explained(store_place, names, store_gone);
     in_sync = false;
     return saved;
   }
-  saved.changed_outside = error == 0 && now != on_disk;
+  // Whether the folder moved is asked before the new file changes what the name holds.
+  bool found = error == 0 && held.kind == FileStatus::regular;
+  Whereabouts where = found ? store_whereabouts(&held) : Whereabouts{};
+  saved.changed_outside = read_first && error == 0 && now != on_disk;
   if (saved.changed_outside) backup_due = true;
   if (backup_due && error != ENOENT) {  // a file that another program removed leaves nothing to keep
     if (Replaced kept = keep_backup(store(), saved.backup); !kept) {
@@ -458,12 +474,20 @@ Saved SAVE(int count, bool (*stopping)()) {
   const std::string& text = file_text(count);
   // What the new file replaces is what was just read; a file that could not be read is kept unread.
   static const std::string none;
-  const std::string* expected = error == 0 ? &now : error == ENOENT ? &none : nullptr;
-  Checked checked = replace_checked(store(), text.data(), text.size(), expected, kMostStoreBytes, stopping);
+  const std::string* expected = !read_first       ? &on_disk
+                                : error == 0      ? &now
+                                : error == ENOENT ? &none
+                                                  : nullptr;
+  Checked checked = replace_checked(store(), text.data(), text.size(), expected, kMostStoreBytes, stopping,
+                                    found ? &held : nullptr);
   static_cast<Replaced&>(saved) = checked;
+  store_exchanges = checked.exchanged;
   if (checked.keep_failed) {
     saved.backup = checked.kept_as;
     saved.backup_failed = true;
+  } else if (!read_first && !checked.kept_as.empty() && !checked.unread) {
+    saved.backup = checked.kept_as;  // what another program wrote since the program last looked
+    saved.changed_outside = true;
   } else {
     saved.late_backup = checked.kept_as;
     saved.unread = checked.unread;
@@ -473,8 +497,8 @@ Saved SAVE(int count, bool (*stopping)()) {
   if (!saved) return saved;
   on_disk = text;
   removed = false;
-  if (Whereabouts where = store_whereabouts();
-      where.state == Whereabouts::moved && where.path != moved_told) {
+  if (!found) where = store_whereabouts();
+  if (where.state == Whereabouts::moved && where.path != moved_told) {
     saved.moved_to = where.path;
     moved_told = where.path;  // told once
   }
@@ -502,13 +526,14 @@ Replaced WRITE() {
 
 bool store_in_sync() { return in_sync; }
 
-Whereabouts store_whereabouts() {
+Whereabouts store_whereabouts(const FileStatus* held_now) {
   if (store_gone) return {Whereabouts::unreachable, store_folder_was};
   // The name at the start that still leads to the held file needs no further look.
   FileStatus now_named, held;
+  if (held_now) held = *held_now;
   if (!store().error && file_system().status(start_name(kStoreFile), now_named, true) == 0 &&
-      status_of(store(), held) == 0 && held.kind == FileStatus::regular && now_named.kind == held.kind &&
-      now_named.device == held.device && now_named.inode == held.inode)
+      (held_now || status_of(store(), held) == 0) && held.kind == FileStatus::regular &&
+      now_named.kind == held.kind && now_named.device == held.device && now_named.inode == held.inode)
     return {Whereabouts::here, store_folder_was};
   int error = 0;
   std::string now = folder_now(store(), error);

@@ -147,7 +147,8 @@ struct Whereabouts {
   } state = here;
   std::string path;
 };
-Whereabouts store_whereabouts();
+// `held`, when given, is the status of the held file just taken, which is then not asked again.
+Whereabouts store_whereabouts(const FileStatus* held = nullptr);
 
 // The held store file's path as a notice names it: where it is now.
 std::string store_path_now();

@@ -19,6 +19,16 @@ bool in(const CodeRange* begin, const CodeRange* end, char32_t code) {
   return at != begin && code <= (at - 1)->last;
 }
 
+// True when no four-byte character can start anywhere in `gbk` (a lead byte followed by a digit): then
+// every byte takes one column, whatever the characters.
+bool no_four_byte_start(std::string_view gbk) {
+  for (size_t at = 1; at < gbk.size(); ++at) {
+    auto lead = static_cast<unsigned char>(gbk[at - 1]);
+    if (lead >= 0x81 && lead != 0xFF && gbk[at] >= '0' && gbk[at] <= '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int code_columns(char32_t code) {
@@ -27,6 +37,7 @@ int code_columns(char32_t code) {
 }
 
 size_t gbk_columns(std::string_view gbk) {
+  if (no_four_byte_start(gbk)) return gbk.size();  // the usual text, without a decode of each character
   size_t columns = 0;
   while (!gbk.empty()) {
     Decoded character = decode_gbk(gbk);

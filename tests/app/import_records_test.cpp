@@ -95,14 +95,20 @@ TEST_F(ImportRecords, APhoneInScientificNotationIsRefusedAndOnlyThat) {
   }
 }
 
-TEST_F(ImportRecords, TheFirstNumberThatLostLeadingZerosIsKept) {
+TEST_F(ImportRecords, TheFirstNumberThatLostLeadingZerosIsKeptForEachField) {
   ASSERT_TRUE(read(rows_of({{"0", "a", "b", "-0", "c", "d", "e", "f"},
                             {"12", "a", "b", "+007", "c", "d", "e", "f"},
-                            {"0012", "a", "b", "1", "c", "d", "e", "f"}})));
-  EXPECT_EQ(list.zeros.line, 2);
-  EXPECT_STREQ(list.zeros.field, "年龄");
-  EXPECT_EQ(list.zeros.cell, "+007");
-  EXPECT_EQ(list.zeros.stored, 7);
+                            {"0012", "a", "b", "08", "c", "d", "e", "f"},
+                            {"-01", "a", "b", "1", "c", "d", "e", "f"}})));
+  ASSERT_EQ(list.zeros.size(), 2u);
+  EXPECT_EQ(list.zeros[0].line, 2);
+  EXPECT_STREQ(list.zeros[0].field, "年龄");
+  EXPECT_EQ(list.zeros[0].cell, "+007");
+  EXPECT_EQ(list.zeros[0].stored, 7);
+  EXPECT_EQ(list.zeros[1].line, 3);
+  EXPECT_STREQ(list.zeros[1].field, "学号");
+  EXPECT_EQ(list.zeros[1].cell, "0012");
+  EXPECT_EQ(list.zeros[1].stored, 12);
 }
 
 TEST_F(ImportRecords, AFillThatDoesNotFitIsToldOnceForEachFieldItMisses) {

@@ -188,18 +188,21 @@ TEST(ClassList, ReadsEveryLineEndOutsideQuotes) {
       "qingtong：in.csv 第 3 行，姓名：含有空白，只能是一个词。\nqingtong：in.csv 有误，未导入任何记录。\n");
 }
 
-// The number field holds an integer: leading zeros are not kept, and the summary says so.
+// The number and the age hold integers: leading zeros are not kept, and the summary names the first such
+// cell of each, so that an age's zeros never hide a student number's.
 TEST(ClassList, TellsLeadingZerosOfANumberDropped) {
   TempDir dir;
-  Result r =
-      import_into(dir, kHead + "\n" + kZhangRow + "\n00123,李四,女,019,-,-,-,-\n0012,王五,男,20,-,-,-,-\n");
+  Result r = import_into(
+      dir, kHead + "\n" + kZhangRow +
+               "\n1002,李四,女,019,-,-,-,-\n00123,王五,男,020,-,-,-,-\n0012,赵六,男,20,-,-,-,-\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(
       r.err,
-      "qingtong：已从 in.csv 导入 3 条记录（第一条：1001 张三），登记表现有 3 条记录；第 3 行的学号“00123”"
-      "存为 123，前面的 0 不保存。\n");
-  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + record({123, "李四", "女", 19, "-", "-", "-", "-"}) +
-                                       record({12, "王五", "男", 20, "-", "-", "-", "-"}));
+      "qingtong：已从 in.csv 导入 4 条记录（第一条：1001 张三），登记表现有 4 条记录；第 3 行的年龄“019”"
+      "存为 19，第 4 行的学号“00123”存为 123，前面的 0 不保存。\n");
+  EXPECT_EQ(dir.read("xsxxk.txt"), kZhang + record({1002, "李四", "女", 19, "-", "-", "-", "-"}) +
+                                       record({123, "王五", "男", 20, "-", "-", "-", "-"}) +
+                                       record({12, "赵六", "男", 20, "-", "-", "-", "-"}));
 }
 
 // A zero byte is no character of a field: the row is refused whichever encoding the file is in.

@@ -147,60 +147,66 @@ TEST(FolderGone, AStickPulledOutAndPutBackIsSavedAgainWhenTriedAgain) {
   EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
   EXPECT_EQ(utf8(dir.read("newstudk.txt")), utf8(kZhang + kLi));
   std::string name = rescue_copy(home);
-  if (!name.empty()) {
-    EXPECT_EQ(utf8(home.read(name)), utf8(kZhang + kLi));
-  }
+  ASSERT_NE(name, "");
+  EXPECT_EQ(utf8(home.read(name)), utf8(kZhang + kLi));
 }
 
-// The stick put back mid-run: the register is locked there again, and the next save goes on there when the
-// store file is the one the program last saved, and keeps it first as a file changed from outside when
-// another computer changed it.
+// The medium back mid-run (a stick put back, a network folder reached again), on each medium: the register
+// is locked there again, and the next save goes on there when the store file is the one the program last
+// saved, and keeps it first as a file changed from outside when another computer changed it.
 TEST(FolderGone, AfterTheStickIsBackTheNextSaveGoesOnThere) {
-  for (bool changed : {false, true}) {
-    SCOPED_TRACE(changed ? "changed meanwhile" : "as it was");
-    TempDir dir;
-    Medium stick(MediumKind::exfat, dir.path());
-    if (!stick.unavailable().empty()) GTEST_SKIP() << stick.unavailable();
-    dir.write("xsxxk.txt", kZhang);
-    PtySession pty(dir);
-    pty.read_until(kMenuPrompt);
-    sync();
-    stick.pull_out();
-    pty.send("7\n");  // sorting saves, and fails
-    EXPECT_NE(pty.read_until(kPressKeyShown).find(kMediumGone), std::string::npos);
-    pty.send("k");
-    pty.read_until(kPressKeyShown);  // the listing
-    pty.send("k");
-    pty.read_until(kMenuPrompt);
-    ASSERT_EQ(stick.put_back(), "");
-    if (changed) dir.write("xsxxk.txt", kWang);
-    pty.send(kAddLi);
-    std::string save;
-    if (changed) {
-      save = pty.read_until(kPressKeyShown);
-      EXPECT_NE(save.find("注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 xsxxk.txt.bak。"),
-                std::string::npos)
-          << save;
+  std::string skipped;
+  for (MediumKind kind : kAllMedia)
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(changed ? "changed meanwhile" : "as it was");
+      SCOPED_TRACE(medium_name(kind));
+      TempDir dir;
+      Medium stick(kind, dir.path());
+      if (!stick.unavailable().empty()) {
+        if (!changed) skipped.append(medium_name(kind)).append(": ").append(stick.unavailable()).append("; ");
+        continue;
+      }
+      dir.write("xsxxk.txt", kZhang);
+      PtySession pty(dir);
+      pty.read_until(kMenuPrompt);
+      sync();
+      stick.pull_out();
+      pty.send("7\n");  // sorting saves, and fails
+      EXPECT_NE(pty.read_until(kPressKeyShown).find(kMediumGone), std::string::npos);
       pty.send("k");
+      pty.read_until(kPressKeyShown);  // the listing
+      pty.send("k");
+      pty.read_until(kMenuPrompt);
+      ASSERT_EQ(stick.put_back(), "");
+      if (changed) dir.write("xsxxk.txt", kWang);
+      pty.send(kAddLi);
+      std::string save;
+      if (changed) {
+        save = pty.read_until(kPressKeyShown);
+        EXPECT_NE(save.find("注意：xsxxk.txt 已被其他程序改动，保存前已把它另存为 xsxxk.txt.bak。"),
+                  std::string::npos)
+            << save;
+        pty.send("k");
+      }
+      save += pty.read_until("1-2：");
+      EXPECT_EQ(save.find("保存失败"), std::string::npos) << save;
+      pty.send("2\n");
+      pty.read_until(kPressKeyShown);  // the listing
+      pty.send("k");
+      pty.read_until(kMenuPrompt);
+      // The register is locked again where it is back: a second program is kept out.
+      Result second = run_piped(dir, "0\n");
+      EXPECT_EQ(second.exit_code, 1);
+      EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
+      EXPECT_EQ(pty.leave(), 0);
+      EXPECT_FALSE(dir.exists(".xsxxk.txt.lock"));
+      EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
+      EXPECT_EQ(dir.exists("xsxxk.txt.bak"), changed);
+      if (changed) {
+        EXPECT_EQ(dir.read("xsxxk.txt.bak"), kWang);
+      }
     }
-    save += pty.read_until("1-2：");
-    EXPECT_EQ(save.find("保存失败"), std::string::npos) << save;
-    pty.send("2\n");
-    pty.read_until(kPressKeyShown);  // the listing
-    pty.send("k");
-    pty.read_until(kMenuPrompt);
-    // The register is locked again where it is back: a second program is kept out.
-    Result second = run_piped(dir, "0\n");
-    EXPECT_EQ(second.exit_code, 1);
-    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
-    EXPECT_EQ(pty.leave(), 0);
-    EXPECT_FALSE(dir.exists(".xsxxk.txt.lock"));
-    EXPECT_EQ(utf8(dir.read("xsxxk.txt")), utf8(kZhang + kLi));
-    EXPECT_EQ(dir.exists("xsxxk.txt.bak"), changed);
-    if (changed) {
-      EXPECT_EQ(dir.read("xsxxk.txt.bak"), kWang);
-    }
-  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

@@ -344,21 +344,24 @@ TEST(Workbook, TheWorkbookExportImportedIntoAnEmptyFolderIsTheSameStoreFile) {
 }
 
 // On Linux the libraries are loaded for a workbook alone: one that cannot be loaded is named with its
-// package and the loader's reason, and nothing is written.
+// package and the loader's reason, and nothing is written. The reason quotes a folder's name, whose
+// control characters are shown as '?', never sent to the terminal.
 TEST(Workbook, WithoutItsLibrariesIsRefusedNamingThePackagesAndTheLoadersReason) {
   if (testing_windows_program()) GTEST_SKIP() << "the Windows program has the libraries built in";
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   make_workbook(dir, "in.xlsx", "ws['A1'] = '学号'");
-  dir.write("libminizip.so.1", "not a library");
+  mkdir(dir.file("lib\x1b[2J").c_str(), 0700);
+  dir.write("lib\x1b[2J/libminizip.so.1", "not a library");
   auto before = snapshot(dir);
-  Result r = run_with_options(dir, {"--import", "in.xlsx"}, "", {"LD_LIBRARY_PATH=" + dir.path()});
+  Result r =
+      run_with_options(dir, {"--import", "in.xlsx"}, "", {"LD_LIBRARY_PATH=" + dir.file("lib\x1b[2J")});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(
       r.err,
       "qingtong：无法导入工作簿：未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 "
       "libexpat1）：" +
-          dir.file("libminizip.so.1") + ": file too short，未导入任何记录。\n");
+          dir.file("lib?[2J/libminizip.so.1") + ": file too short，未导入任何记录。\n");
   EXPECT_EQ(snapshot(dir), before);
 }
 

@@ -168,6 +168,37 @@ TEST_F(StoreFile, KeepsADamagedFileAsABackupBeforeTheFirstRewrite) {
   EXPECT_EQ(read(kStoreFile), kTwo);
 }
 
+// Between two saves of one run another program appends in place (as `echo >>` does) or saves by rename (as
+// editors do): the next save keeps its version and says so, however the save finds it (read before the
+// write, or compared aside after an exchange), and the save after it keeps nothing more.
+TEST_F(StoreFile, AChangeBetweenTwoSavesIsKeptOnceAndTold) {
+  const std::string other = kTwo + "1003\n王五\n男\n20\n1999.3.3\n广州\n137\nww@a.cn\n";
+  for (bool by_rename : {false, true}) {
+    SCOPED_TRACE(by_rename ? "by rename" : "in place");
+    write(kStoreFile, kTwo);
+    READ();
+    ASSERT_TRUE(SAVE(N));  // the first save of the run; the next finds the folder's ways known
+    if (by_rename) {
+      write("other.tmp", other);
+      ASSERT_EQ(rename("other.tmp", kStoreFile), 0);
+    } else {
+      std::ofstream(kStoreFile, std::ios::binary | std::ios::app) << other.substr(kTwo.size());
+    }
+    Saved saved = SAVE(N);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved.changed_outside);
+    EXPECT_EQ(saved.backup, "xsxxk.txt.bak");
+    EXPECT_EQ(saved.late_backup, "");
+    EXPECT_EQ(read("xsxxk.txt.bak"), other);
+    EXPECT_EQ(read(kStoreFile), kTwo);
+    saved = SAVE(N);
+    EXPECT_FALSE(saved.changed_outside);
+    EXPECT_EQ(saved.backup + saved.late_backup, "");
+    EXPECT_EQ(access("xsxxk.txt.bak.2", F_OK), -1);
+    unlink("xsxxk.txt.bak");
+  }
+}
+
 TEST_F(StoreFile, AFailedSaveKeepsWhatStandsAndLeavesNoTemporary) {
   write(kStoreFile, kTwo);
   READ();

@@ -117,6 +117,23 @@ void stop(pid_t pid) {
   }
 }
 
+// The keeper: a shell in a session of its own that waits for the end of its standard input, the pipe
+// whose other end only the test holds, and then, unless the destructor said "done", takes down whatever the
+// medium's list still names (the processes whose arguments still name the medium, then the mounts), frees the
+// loop devices over the image and removes the fixture's folder. A test killed midway runs no destructor; the
+// keeper still ends.
+constexpr char kKeeper[] = R"(while read -r line; do [ "$line" = done ] && exit 0; done
+cd / || exit 1
+touch "$1/leftovers"
+while read -r what arg name; do
+  [ "$what" = pid ] && tr '\0' ' ' <"/proc/$arg/cmdline" 2>/dev/null | grep -qF -- "$name" && kill -9 "$arg"
+done <"$1/leftovers"
+while read -r what arg name; do [ "$what" = mount ] && umount -l "$arg" 2>/dev/null; done <"$1/leftovers"
+for loop in /sys/block/loop*; do
+  case $(cat "$loop/loop/backing_file" 2>/dev/null) in "$1"/*) losetup -d "/dev/${loop##*/}" ;; esac
+done
+rm -rf -- "$1")";
+
 int free_port() {
   int sock = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -172,6 +189,7 @@ Medium::Medium(MediumKind kind, const std::string& mount_point, const std::vecto
     return;
   }
   work_ = name;
+  start_keeper();
   unavailable_ = prepare();
   if (unavailable_.empty()) unavailable_ = mount(mount_point_, options_);
 }
@@ -183,6 +201,34 @@ Medium::~Medium() {
     if (!device.empty()) run({"losetup", "-d", device}, work_ + "/losetup.log");
   stop(server_);
   if (!work_.empty()) remove_tree(work_);  // the image, the shared folder, the keys
+  if (keeper_ > 0) {
+    if (write(keeper_pipe_, "done\n", 5) < 0) {
+      // it ended already: nothing is left to take down
+    }
+    close(keeper_pipe_);
+    finish(keeper_);
+  }
+}
+
+void Medium::start_keeper() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  keeper_ = fork();
+  if (keeper_ == 0) {
+    int out = open("/dev/null", O_WRONLY);
+    dup2(ends[0], 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    setsid();
+    execl("/bin/sh", "sh", "-c", kKeeper, "keeper", work_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  keeper_pipe_ = ends[1];
+}
+
+void Medium::leave_for_keeper(const std::string& what, const std::string& arg, const std::string& name) {
+  std::ofstream(work_ + "/leftovers", std::ios::app) << what << ' ' << arg << ' ' << name << '\n';
 }
 
 std::string Medium::prepare() {
@@ -225,6 +271,7 @@ std::string Medium::start_server() {
                              "StrictModes no\nPidFile none\nSubsystem sftp internal-sftp\n";
     std::string server_log = work_ + "/sshd.log";
     server_ = start({"sshd", "-D", "-e", "-f", config}, server_log);
+    if (server_ > 0) leave_for_keeper("pid", std::to_string(server_), config);
     auto until = std::chrono::steady_clock::now() + kGuard;
     while (!accepts(port_)) {
       if (waitpid(server_, nullptr, WNOHANG) != 0) {  // the port was taken meanwhile: another
@@ -261,8 +308,10 @@ std::string Medium::mount(const std::string& point, const std::vector<std::strin
   }
   for (const std::string& option : options) argv.insert(argv.end() - 2, {"-o", option});
   std::string log = work_ + "/mount-" + std::to_string(mounts_.size()) + ".log";
+  leave_for_keeper("mount", point, "");
   pid_t process = start(argv, log);
   if (process < 0) return argv[0] + " is not installed";
+  leave_for_keeper("pid", std::to_string(process), point);
   auto until = std::chrono::steady_clock::now() + kGuard;
   while (!is_mount_point(point)) {
     if (waitpid(process, nullptr, WNOHANG) != 0) return argv[0] + " failed: " + last_line(log);

@@ -33,6 +33,8 @@ class Medium {
   const std::string& unavailable() const { return unavailable_; }
   MediumKind kind() const { return kind_; }
   const std::string& mount_point() const { return mount_point_; }
+  // The fixture's own folder (image, keys, logs): gone once the medium is.
+  const std::string& folder() const { return work_; }
 
   // sshfs: the folder that the server shares, as the server's own side sees it (no mount's cache between).
   const std::string& shared_folder() const { return shared_; }
@@ -56,6 +58,9 @@ class Medium {
   std::string mount(const std::string& point, const std::vector<std::string>& options);
   std::string start_server();
   void unmount(Mount& m);
+  void start_keeper();
+  // Tells the keeper of a mount ("mount POINT") or a process ("pid PID WORD", WORD in its arguments).
+  void leave_for_keeper(const std::string& what, const std::string& arg, const std::string& name);
 
   MediumKind kind_;
   std::string mount_point_;
@@ -69,4 +74,6 @@ class Medium {
   int port_ = 0;
   pid_t server_ = -1;
   std::vector<Mount> mounts_;  // the first is the medium's own
+  pid_t keeper_ = -1;          // takes the medium down if the test ends without its destructor
+  int keeper_pipe_ = -1;
 };

@@ -455,9 +455,8 @@ TEST(WindowsFiles, ABackupOfAFileHeldOpenSaysToCloseTheOtherProgram) {
   TempDir dir;
   const std::string cut_short = kUnsorted + "1003\n";  // does not load whole: a backup is due
   dir.write("xsxxk.txt", cut_short);
-  pid_t holder = start_wine_command(dir, "ping -n 6 127.0.0.1 <xsxxk.txt >held.txt");
-  for (int waited = 0; waited < 600 && !dir.exists("held.txt"); ++waited) usleep(50000);
-  ASSERT_TRUE(dir.exists("held.txt"));
+  pid_t holder = start_wine_command(dir, "ping -n 600 127.0.0.1 <xsxxk.txt >held.txt");
+  ASSERT_TRUE(eventually([&dir] { return dir.exists("held.txt"); }));
   Result r = run_piped(dir, "7\n0\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("但未能另存（文件正被其他程序使用），原来的文件保持不变，记录仍在内存中。"
@@ -466,6 +465,7 @@ TEST(WindowsFiles, ABackupOfAFileHeldOpenSaysToCloseTheOtherProgram) {
       << r.out;
   EXPECT_EQ(r.out.find("腾出空间"), std::string::npos) << r.out;
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), cut_short);
+  run_wine_command(dir, "taskkill /f /im ping.exe");  // held for as long as the run takes
   waitpid(holder, nullptr, 0);
 }
 
