@@ -56,6 +56,7 @@ if [ "$mode" = test ] || [ "$mode" = check ]; then
   have tmux || need+=(tmux)  # a terminal of its own, to hold what the program stores against what it showed
   /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || need+=(python3-openpyxl)
   have soffice || need+=(libreoffice-calc-nogui)  # converts an .ods into the workbook that it imports
+  have strace || need+=(strace)  # sends a signal at the very call of an import's save
 fi
 if [ "$mode" = test ]; then
   have clang++ || need+=(clang)
