@@ -93,7 +93,7 @@ class FileSystem {
   // open file description's, which every lock of the byte-range kind meets), LockFileEx on its first
   // byte on Windows; EWOULDBLOCK when another program holds one.
   virtual int lock_file(Handle file) = 0;
-  // What holds the folder: `network`, a network file system (or one through FUSE, which may be one),
+  // What holds the folder: `network`, a network file system or a FUSE one (which may be a network's),
   // where a system lock taken here does not reach the other computers and what they write may be seen
   // late; `read_only`, a medium that cannot be written at all (a CD, a write-protected stick).
   virtual int folder_medium(Handle folder, bool& network, bool& read_only) = 0;
