@@ -61,10 +61,15 @@ std::string start_name(const char* name) {
   return start_folder.empty() ? std::string(name) : start_folder + kPathSeparators[0] + name;
 }
 
+// The place's path up to its name, as it was given: its folder, empty for the working one.
+std::string_view given_folder(const Place& place) {
+  return std::string_view(place.path).substr(0, place.path.size() - place.name.size());
+}
+
 // Where the place's folder was when it was settled, as a full path without a final separator: from its
 // name and the working folder, without a call.
 std::string settled_folder(const Place& place) {
-  std::string folder = place.path.substr(0, place.path.size() - place.name.size());
+  std::string folder(given_folder(place));
   bool full =
       !folder.empty() && (folder[0] == '/' || folder[0] == '\\' || (folder.size() > 1 && folder[1] == ':'));
   if (!full && !start_folder.empty()) folder = start_folder + kPathSeparators[0] + folder;
@@ -340,8 +345,7 @@ void settle_store_files() {
   store_exchanges = false;
   if (file_system().working_folder(start_folder) != 0) start_folder.clear();
   store_folder_was = settled_folder(store_place);
-  snapshot_beside = store_place.path.substr(0, store_place.path.size() - store_place.name.size()) ==
-                    snapshot_place.path.substr(0, snapshot_place.path.size() - snapshot_place.name.size());
+  snapshot_beside = given_folder(store_place) == given_folder(snapshot_place);
 }
 
 const std::string& store_path() { return store().path; }
