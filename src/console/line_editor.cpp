@@ -53,7 +53,6 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
   decode_ = decode;
   escape_ = EscapeReader(decode);
   in_escape_ = false;
-  columns_ = std::max(columns, 2);
   room_ = room;
   bytes_.clear();
   glyphs_.clear();
@@ -63,7 +62,7 @@ void LineEditor::start(std::string_view prompt, int columns, Decoder decode, siz
   recalled_ = history_.size();
   size_t line_break = prompt.rfind('\n');
   prompt_ = line_break == std::string_view::npos ? prompt : prompt.substr(line_break + 1);
-  prompt_end_ = prompt_end();
+  wrap_at(columns);
   shown_ = drawn_end_ = prompt_end_;
 }
 
@@ -305,16 +304,19 @@ LineEditor::Step LineEditor::finish(std::string& echo) {
   return Step::line;
 }
 
-void LineEditor::redraw(int columns, std::string& echo) {
+void LineEditor::wrap_at(int columns) {
   columns_ = std::max(columns, 2);
   prompt_end_ = prompt_end();
+}
+
+void LineEditor::redraw(int columns, std::string& echo) {
+  wrap_at(columns);
   shown_ = drawn_end_ = prompt_end_;
   draw_from(0, echo);
 }
 
 void LineEditor::resize(int columns, std::string& echo) {
-  columns_ = std::max(columns, 2);
-  prompt_end_ = prompt_end();
+  wrap_at(columns);
   echo += '\r';
   append_move(cursor_place().row, kUp, echo);  // the prompt's first row, as the rows wrap now
   echo += kEraseBelow;

@@ -66,6 +66,8 @@ class LineEditor {
   Read read_glyph(std::string_view bytes) const;
   static bool joins(Glyph glyph, size_t at);
   Place prompt_end() const;
+  // The rows wrap at `columns` (two at least), and where the prompt ends follows them.
+  void wrap_at(int columns);
 
   Step key(unsigned char byte, std::string& echo);
   void escape_sequence(std::string& echo);  // the one that has just ended
