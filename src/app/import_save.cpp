@@ -48,6 +48,7 @@ bool lock_for_import() {
     out_error(kRunning);
   else if (lock.status != Lock::held)
     tell_refusal(lock);
+  name_lock_holder();
   return lock.status == Lock::held;
 }
 

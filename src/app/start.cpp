@@ -2,6 +2,7 @@
 
 #include "app/load_report.h"
 #include "app/session.h"
+#include "console/terminal.h"
 #include "store/single_instance.h"
 
 int run_locked_session(bool unlock) {
@@ -10,5 +11,6 @@ int run_locked_session(bool unlock) {
     tell_refusal(lock);
     return 1;
   }
+  after_first_screen(name_lock_holder);
   return run_session();
 }

@@ -3,6 +3,7 @@
 // wait, and the line written last.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ std::string& pending_screen();
 // program was stopped and continued, say): the line that the program waits at.
 void remember_last_line(std::string_view written);
 std::string_view last_line_shown();
+
+// The platform has written `size` bytes of the screen: the task that waits for the first screen runs
+// now, once.
+void screen_written(size_t size);
 
 // True when the environment variable `name` is set and not empty (NO_COLOR, say).
 bool env_set(const char* name);

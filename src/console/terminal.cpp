@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "console/encoding.h"
 #include "console/screen.h"
@@ -19,6 +20,8 @@ std::string screen = [] {
 
 char last_line[256];
 size_t last_line_size = 0;
+
+void (*first_screen_task)() = nullptr;
 
 }  // namespace
 
@@ -45,6 +48,12 @@ void remember_last_line(std::string_view written) {
 }
 
 std::string_view last_line_shown() { return {last_line, last_line_size}; }
+
+void after_first_screen(void (*task)()) { first_screen_task = task; }
+
+void screen_written(size_t size) {
+  if (size > 0 && first_screen_task) std::exchange(first_screen_task, nullptr)();
+}
 
 bool env_set(const char* name) {
   const char* value = std::getenv(name);

@@ -46,6 +46,9 @@ inline void out_lines(std::span<const char* const> lines) {
 // Writes what has been gathered for the screen; false when not all of it could be written.
 bool flush();
 
+// Runs `task` once, as soon as the first screen has been written: work that need not hold it up.
+void after_first_screen(void (*task)());
+
 // Writes bytes to standard output as they are, at once: data, not screen text. False when not all of them
 // could be written.
 bool write_out(const char* data, size_t size);

@@ -368,6 +368,7 @@ bool flush() {
   std::string& screen = pending_screen();
   remember_last_line(screen);
   bool written = write_all(STDOUT_FILENO, screen.data(), screen.size());
+  screen_written(screen.size());
   screen.clear();
   return written;
 }

@@ -310,6 +310,7 @@ char** terminal_arguments(int count, char** arguments) {
 bool flush() {
   std::string& pending = pending_screen();
   bool written = write_text(screen_out, pending.data(), pending.size());
+  screen_written(pending.size());
   pending.clear();
   return written;
 }

@@ -30,6 +30,9 @@ struct FileStatus {
   uint64_t device = 0, inode = 0;  // together, which file it is
   uint32_t links = 0;              // the names the file has, in every folder
   int64_t modified = 0;            // when its content last changed, in nanoseconds of the system's clock
+  bool same_file_as(const FileStatus& that) const {
+    return kind == that.kind && device == that.device && inode == that.inode;
+  }
 };
 
 class FileSystem {
@@ -86,8 +89,10 @@ class FileSystem {
   virtual int names_in(Handle folder, std::vector<std::string>& names) = 0;
   // The lock file beside the register, which other programs may read, and remove, while it is held:
   // created exclusively (EEXIST when anything has the name) with at most the bits `mode`, or an existing
-  // one opened for reading and, where the program may, writing; a link is never followed.
-  virtual int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file) = 0;
+  // one opened for reading and, where the program may, writing; a link is never followed. `st` tells
+  // which file it is.
+  virtual int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file,
+                             FileStatus& st) = 0;
   virtual int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) = 0;
   // Holds the system's lock on the open file until it is closed: a write lock on all of it on POSIX (an
   // open file description's, which every lock of the byte-range kind meets), LockFileEx on its first
@@ -165,8 +170,9 @@ class ForwardingFileSystem : public FileSystem {
   int names_in(Handle folder, std::vector<std::string>& names) override {
     return real().names_in(folder, names);
   }
-  int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file) override {
-    return real().create_lock_in(folder, name, mode, file);
+  int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file,
+                     FileStatus& st) override {
+    return real().create_lock_in(folder, name, mode, file, st);
   }
   int open_lock_in(Handle folder, const std::string& name, Handle& file, FileStatus& st) override {
     return real().open_lock_in(folder, name, file, st);

@@ -211,9 +211,11 @@ class PosixFileSystem final : public FileSystem {
     return error;
   }
 
-  int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file) override {
+  int create_lock_in(Handle folder, const std::string& name, uint32_t mode, Handle& file,
+                     FileStatus& st) override {
     int fd = openat(fd_of(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return errno;
+    if (int error = status_of_open(fd, st)) return error;
     file = fd;
     return 0;
   }

@@ -307,12 +307,11 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   // The lock file is hidden, and shared for reading, so that another program can read who holds it.
-  int create_lock_in(Handle folder, const std::string& name, uint32_t, Handle& file) override {
-    HANDLE created = CreateFileW(path_in(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
-    file = reinterpret_cast<Handle>(created);
-    return 0;
+  int create_lock_in(Handle folder, const std::string& name, uint32_t, Handle& file,
+                     FileStatus& st) override {
+    return opened_lock(CreateFileW(path_in(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr),
+                       file, st);
   }
 
   // A stale lock file with the read-only attribute (copied from a CD, marked in Explorer) loses it: the

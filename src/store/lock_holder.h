@@ -6,8 +6,9 @@
 
 struct Holder {
   std::string user, computer;  // UTF-8, as the system names them
-  // How the holder's kind of system tells the process again, pids being reused: "linux PID START BOOT"
-  // (its start in clock ticks after the boot BOOT) or "windows PID CREATED" (its creation time).
+  // How the holder's kind of system tells the process again, pids being reused: "linux PID TICKS BOOT"
+  // (a moment after its start, in clock ticks after the boot BOOT: a process of that id that started
+  // later is another one) or "windows PID CREATED" (its creation time).
   std::string process;
   std::string since;  // when it started, in seconds since 1970 (UTC)
   bool empty() const { return computer.empty(); }

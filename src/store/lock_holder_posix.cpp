@@ -38,6 +38,15 @@ std::string start_of(const std::string& pid) {
   return stat.substr(at, stat.find(' ', at) - at);
 }
 
+// Now, in clock ticks after the boot, as /proc counts a process's start: taken from the clock, since
+// reading this process's start from /proc would cost a start more than all the rest of its lock.
+std::string ticks_now() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  long long per_second = sysconf(_SC_CLK_TCK);
+  return std::to_string(now.tv_sec * per_second + now.tv_nsec / (1000000000 / per_second));
+}
+
 const std::string& boot_id() {
   static const std::string id = first_line("/proc/sys/kernel/random/boot_id");
   return id;
@@ -83,8 +92,7 @@ const Holder& this_program() {
     holder.user = user_name();
     utsname names{};
     holder.computer = uname(&names) == 0 ? names.nodename : "localhost";
-    std::string pid = std::to_string(getpid());
-    holder.process = "linux " + pid + " " + start_of(pid) + " " + boot_id();
+    holder.process = "linux " + std::to_string(getpid()) + " " + ticks_now() + " " + boot_id();
     holder.since = std::to_string(std::time(nullptr));  // the local time is told by whoever reads it
     return holder;
   }();
@@ -92,11 +100,13 @@ const Holder& this_program() {
 }
 
 Running still_running(const Holder& holder) {
-  char pid[16], start[32], boot[64];
-  if (std::sscanf(holder.process.c_str(), "linux %15s %31s %63s", pid, start, boot) != 3)
+  char pid[16], boot[64];
+  unsigned long long ticks = 0;
+  if (std::sscanf(holder.process.c_str(), "linux %15s %llu %63s", pid, &ticks, boot) != 3)
     return Running::unknown;
   if (boot != boot_id()) return Running::no;  // started before this computer's last boot
-  return start_of(pid) == start ? Running::yes : Running::no;
+  std::string start = start_of(pid);
+  return !start.empty() && std::strtoull(start.c_str(), nullptr, 10) <= ticks ? Running::yes : Running::no;
 }
 
 std::string local_time(const Holder& holder) {

@@ -366,7 +366,7 @@ int own_backups(const Place& place, const FileStatus& file, int& count) {
     FileStatus status;
     if (!is_backup_name(entry, place.name) || file_system().status_in(place.folder, entry, status) != 0)
       continue;
-    count += status.kind == FileStatus::regular && status.device == file.device && status.inode == file.inode;
+    count += status.kind == FileStatus::regular && status.same_file_as(file);
   }
   return 0;
 }

@@ -14,10 +14,11 @@ constexpr char kHead[] = "qingtong lock\n";
 constexpr size_t kMostContent = 4096;  // far above what a holder's lines take
 constexpr int kTries = 5;              // each lost only to another program's start in the same moment
 
-// The lock file this process holds, and its content.
+// The lock file this process holds, which file it is, and its content.
 struct OwnLock {
-  bool held = false;
+  bool held = false, network = false;
   FileSystem::Handle folder = 0, file = 0;
+  FileStatus status;
   std::string content;
 } own;
 
@@ -80,51 +81,47 @@ int content_at_name(FileSystem::Handle folder, std::string& content) {
   return error;
 }
 
+// Whether the lock file's name still leads to the file `status`, which this program holds by the system's
+// lock: the same file by the system's account and, given `content` (on a network folder, whose mount may
+// take a new file of that name for the old one), the same content where it can be read (Windows keeps the
+// locked byte from every other handle).
+bool still_named(FileSystem::Handle folder, const FileStatus& status, const std::string* content) {
+  FileStatus named;
+  if (file_system().status_in(folder, kLockFile, named) != 0 || !named.same_file_as(status)) return false;
+  std::string there;
+  int error = content ? content_at_name(folder, there) : 0;
+  return !content || error == EBUSY || (error == 0 && there == *content);
+}
+
 // The system's lock, where the file system has one: a network file system may have none.
 int system_lock(FileSystem::Handle file) {
   int error = file_system().lock_file(file);
   return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ? 0 : error;
 }
 
-bool links_refused(int error) {
-  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK || error == EXDEV ||
-         error == EINVAL;
-}
-
-// Writes this program's lock file under a temporary name and locks it, then gives it the lock's name
-// without replacing anything (a rename that does not replace, or a link); where neither is had, creates
-// the lock's name exclusively and writes it there, synced. Its bits are at most `mode` (the umask may take
-// more). EEXIST when another lock file has the name.
-int create_own(FileSystem::Handle folder, uint32_t mode) {
+// Creates this program's lock file at its name, exclusively, and holds it by the system's lock before
+// anything is in it: from then on a program of this computer finds it held, and one elsewhere, which may
+// see it empty or cut short for a while, counts that as held too. The holder's lines go in where they are
+// known already (the medium came back mid-run), synced on a network folder for the other computers to
+// see. Its bits are at most `mode` (the umask may take more). EEXIST when another lock file has the name,
+// or when another start, judging this one while it was empty and not yet held, holds it or has removed it.
+int create_own(FileSystem::Handle folder, uint32_t mode, bool network) {
   FileSystem& fs = file_system();
-  std::string temp;
   FileSystem::Handle file;
-  int error = EEXIST;
-  for (int tries = 0; tries < 100 && error == EEXIST; ++tries)
-    if (!(error = temporary_name(kLockFile, temp))) error = fs.create_lock_in(folder, temp, mode, file);
-  if (error) return error == EEXIST ? kNamesTaken : error;
-  if (!(error = fs.write(file, own.content.data(), own.content.size()))) error = system_lock(file);
-  if (!error) error = fs.rename_in(folder, temp, kLockFile, false);
-  if (error) {
-    fs.close(file);
-    fs.remove_in(folder, temp);
-    if (!links_refused(error)) return error;
-    if ((error = fs.create_lock_in(folder, kLockFile, mode, file))) return error;
-    if (!(error = system_lock(file)) && !(error = fs.write(file, own.content.data(), own.content.size())))
-      error = fs.sync(file);
-    // Another start in the same moment may have taken over the name while it was empty.
-    std::string there;
-    if (!error && content_at_name(folder, there) == 0 && there != own.content) error = EEXIST;
-    if (error) {
-      fs.close(file);
-      if (error != EEXIST) fs.remove_in(folder, kLockFile);
-      return error;
-    }
+  FileStatus created;
+  if (int error = fs.create_lock_in(folder, kLockFile, mode, file, created)) return error;
+  int error = system_lock(file);
+  bool ours = error != EWOULDBLOCK && still_named(folder, created, nullptr);
+  bool known = !own.content.empty();
+  if (ours && !error && known) error = fs.write(file, own.content.data(), own.content.size());
+  if (ours && !error && known && network) error = fs.sync(file);
+  if (ours && !error) {
+    own = {true, network, folder, file, created, own.content};
+    return 0;
   }
-  own.held = true;
-  own.folder = folder;
-  own.file = file;
-  return 0;
+  if (ours) fs.remove_in(folder, kLockFile);
+  fs.close(file);
+  return ours ? error : EEXIST;
 }
 
 enum class Verdict { stale, taken, elsewhere };
@@ -146,7 +143,7 @@ Verdict judge(const Holder& holder, bool locked_here, bool network, bool unlock)
 // nothing), EEXIST to try again, else the error; a refusal is told in `lock`.
 int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock, Lock& lock) {
   FileSystem& fs = file_system();
-  int error = create_own(folder, mode);
+  int error = create_own(folder, mode, network);
   bool unwritable = error == EACCES || error == EPERM;
   if (error != EEXIST && !unwritable) return error;
   FileSystem::Handle file;
@@ -169,7 +166,6 @@ int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock
   int locked = system_lock(file);
   std::string content;
   int unread = read_content(file, content);
-  fs.close(file);
   lock.holder = holder_in(content);
   // This program's own, left where the medium was before it went and came back.
   bool ours = !content.empty() && content == own.content;
@@ -178,14 +174,16 @@ int try_lock(FileSystem::Handle folder, uint32_t mode, bool network, bool unlock
                         : judge(lock.holder, locked == EWOULDBLOCK, network, unlock);
   if (locked && locked != EWOULDBLOCK) verdict = Verdict::taken;  // it cannot be told: it may be held
   if (unread && verdict == Verdict::stale) verdict = network && !unlock ? Verdict::elsewhere : Verdict::taken;
-  if (verdict == Verdict::stale) {
-    if (unwritable) return 0;
-    std::string there;
-    if (content_at_name(folder, there) != 0 || there != content) return EEXIST;  // taken over meanwhile
-    return (error = fs.remove_in(folder, kLockFile)) == 0 || error == ENOENT ? EEXIST : error;
+  if (verdict != Verdict::stale || unwritable) {
+    fs.close(file);
+    if (verdict != Verdict::stale) lock.status = verdict == Verdict::taken ? Lock::taken : Lock::elsewhere;
+    return 0;
   }
-  lock.status = verdict == Verdict::taken ? Lock::taken : Lock::elsewhere;
-  return 0;
+  // A stale one is removed while it is still held here, so that no start takes it over meanwhile, and only
+  // while its name still leads to it.
+  error = still_named(folder, status, network ? &content : nullptr) ? fs.remove_in(folder, kLockFile) : 0;
+  fs.close(file);
+  return error == 0 || error == ENOENT ? EEXIST : error;
 }
 
 // Tries until the lock in `folder` is held or refused (told in `lock`): 0, or why no lock file can be had.
@@ -234,7 +232,7 @@ Lock lock_store(bool unlock) {
   FoundBits found;
   if (!error && store.kind == FileStatus::regular) found = {true, store.mode, store.owner, store.group};
   keep_found_bits(found);
-  own.content = content_of(this_program());
+  own.content.clear();  // written by name_lock_holder
   if (!error) error = lock_in(folder, network, unlock, lock);
   if (!error) return lock;
   lock.status = error == EROFS ? Lock::read_only : Lock::impossible;
@@ -257,7 +255,7 @@ bool hold_own_again(FileSystem::Handle folder) {
     fs.close(file);
     return false;
   }
-  own = {true, folder, file, own.content};
+  own = {true, own.network, folder, file, status, own.content};
   return true;
 }
 
@@ -273,10 +271,17 @@ bool lock_store_again(FileSystem::Handle folder) {
          lock_in(folder, network, false, lock) == 0 && lock.status == Lock::held;
 }
 
+void name_lock_holder() {
+  if (!own.held || !own.content.empty()) return;
+  std::string content = content_of(this_program());
+  if (file_system().write(own.file, content.data(), content.size()) != 0) return;
+  own.content = std::move(content);
+  if (own.network) file_system().sync(own.file);  // for the other computers to see
+}
+
 void unlock_store() {
   if (!own.held) return;
-  std::string there;
-  if (content_at_name(own.folder, there) == 0 && there == own.content)
+  if (still_named(own.folder, own.status, own.network ? &own.content : nullptr))
     file_system().remove_in(own.folder, kLockFile);
   file_system().close(own.file);
   own.held = false;

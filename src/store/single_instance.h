@@ -3,10 +3,11 @@
 // a link, through another mount of a network folder, from another computer).
 //
 // The lock is the hidden file `.xsxxk.txt.lock` beside the store file. It names its holder (user,
-// computer, process and its start, the time of the start), is written whole under a temporary name and
-// then given its name without replacing anything, and is held by the system's lock too where there is
-// one. A program of this computer that is gone leaves a stale lock file, which the next start takes over;
-// one of another computer is never taken over unless the user says it is closed (`--unlock`).
+// computer, process and its start, the time of the start), is created at its name exclusively and held by
+// the system's lock, where there is one, before the holder's lines are written in it: one found empty or
+// cut short counts as held. A program of this computer that is gone leaves a stale lock file, which the next
+// start takes over; one of another computer is never taken over unless the user says it is closed
+// (`--unlock`).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,11 @@ Lock lock_store(bool unlock = false);
 // Takes the lock again in `folder`, where the store file is found again after its medium was gone: true
 // when held; this program's own lock file left there before is taken over.
 bool lock_store_again(FileSystem::Handle folder);
+
+// Writes this program's lines (who, on which computer, since when) in the lock file it holds, unless they
+// are there: a start does so once its first screen is out, since the lock keeps every other start out
+// from its creation on. A full disk leaves it empty, which holds all the same.
+void name_lock_holder();
 
 // Removes the lock file, if it is still this program's, and lets go of the system's lock.
 void unlock_store();

@@ -310,7 +310,7 @@ bool same_file(const Place& a, const Place& b) {
   if (a.path == b.path) return true;
   FileStatus first, second;
   return status_of(a, first) == 0 && status_of(b, second) == 0 && first.kind != FileStatus::missing &&
-         first.device == second.device && first.inode == second.inode;
+         first.same_file_as(second);
 }
 
 // True when the store file's name, followed as at the start, no longer leads to the file the program
@@ -324,7 +324,7 @@ bool name_leads_elsewhere(bool& in_place, const FileStatus* held_now = nullptr) 
     return false;
   if (held.kind == FileStatus::symbolic_link) return in_place = true;
   if (now.kind == FileStatus::missing && held.kind == FileStatus::missing) return false;
-  return now.kind != held.kind || now.device != held.device || now.inode != held.inode;
+  return !now.same_file_as(held);
 }
 
 }  // namespace
@@ -537,7 +537,7 @@ Whereabouts store_whereabouts(const FileStatus* held_now) {
   if (held_now) held = *held_now;
   if (!store().error && file_system().status(start_name(kStoreFile), now_named, true) == 0 &&
       (held_now || status_of(store(), held) == 0) && held.kind == FileStatus::regular &&
-      now_named.kind == held.kind && now_named.device == held.device && now_named.inode == held.inode)
+      now_named.same_file_as(held))
     return {Whereabouts::here, store_folder_was};
   int error = 0;
   std::string now = folder_now(store(), error);

@@ -169,6 +169,7 @@ TEST(FolderGone, AfterTheStickIsBackTheNextSaveGoesOnThere) {
       dir.write("xsxxk.txt", kZhang);
       PtySession pty(dir);
       pty.read_until(kMenuPrompt);
+      ASSERT_TRUE(lock_file_named(dir.path()));
       sync();
       stick.pull_out();
       pty.send("7\n");  // sorting saves, and fails

@@ -662,6 +662,19 @@ bool refused_by_running(const std::string& err, const std::string& user) {
   return since.size() == 16 && since[4] == '-' && since[13] == ':';  // 2026-12-25 08:30
 }
 
+bool lock_file_named(const std::string& folder) {
+  return eventually([&] {
+    // Read by the system's calls: a FUSE medium may refuse a read while the program writes.
+    std::string content;
+    int fd = open((folder + "/" + kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+    char chunk[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0) content.append(chunk, size_t(n));
+    if (fd >= 0) close(fd);
+    return content.find("\nsince ") != std::string::npos && content.ends_with('\n');
+  });
+}
+
 TestUser test_user(const char* name) {
   TestUser user;
   if (getuid() != 0) return user;

@@ -202,6 +202,10 @@ bool can_become_nobody();
 // register's lock: it names the user, this computer (in any letter case) and a time of start.
 bool refused_by_running(const std::string& err, const std::string& user);
 
+// Waits until the lock file in `folder` names the program that holds it, which writes its lines there
+// just after its first screen; false when it never does.
+bool lock_file_named(const std::string& folder);
+
 // A user of the machine for the tests that another user's hands take part in, made with useradd the first
 // time (without a home); empty where it cannot be had (not root, no useradd).
 struct TestUser {

@@ -36,6 +36,7 @@ TEST(Instances, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     dir.write("xsxxk.txt", kUnsorted);
     PtySession first(dir);
     first.read_until(kMenuPrompt);
+    ASSERT_TRUE(lock_file_named(dir.path()));
     struct stat before = status_of(dir, "xsxxk.txt");
 
     Result second = run_piped(dir, "7\n0\n");  // it would sort and save, and write the snapshot

@@ -114,6 +114,7 @@ TEST(LockFile, UnlockNeverTakesTheLockOfAProgramThatRuns) {
   dir.write("xsxxk.txt", kUnsorted);
   PtySession first(dir);
   first.read_until(kMenuPrompt);
+  ASSERT_TRUE(lock_file_named(dir.path()));
   std::string held = dir.read(kLockFile);
   EXPECT_TRUE(held.starts_with("qingtong lock\nuser root\ncomputer " + host_name() + "\nprocess linux " +
                                std::to_string(first.pid()) + " "))
@@ -125,6 +126,54 @@ TEST(LockFile, UnlockNeverTakesTheLockOfAProgramThatRuns) {
   EXPECT_EQ(dir.read("xsxxk.txt"), kUnsorted);
   EXPECT_EQ(first.leave(), 0);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+}
+
+// The state of a process as /proc/PID/stat tells it: 'T' while it is stopped.
+char state_of(pid_t pid) {
+  std::string stat = first_line(("/proc/" + std::to_string(pid) + "/stat").c_str());
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// Two starts in one moment: the second comes while the first has created its lock file and not yet locked
+// it, finds it empty and not held, and takes it over as stale, the first going on before the second has
+// removed it or after. Held by the second until it is removed, the file keeps the first out; removed, it
+// is no longer the first's by its name. The first is refused: one program runs, and the lock file is that
+// one's.
+TEST(LockFile, OfTwoStartsInOneMomentOneRuns) {
+  if (testing_windows_program()) GTEST_SKIP() << "the preload stops the Linux program";
+  for (bool before_removal : {false, true}) {
+    SCOPED_TRACE(before_removal ? "the first goes on before the removal" : "the first goes on after it");
+    TempDir dir;
+    dir.write("xsxxk.txt", kUnsorted);
+    auto stopping_at = [](const char* call) {
+      return std::vector<std::string>{"LD_PRELOAD=" STOP_AT_LOCK_PRELOAD, std::string("STOP_AT=") + call,
+                                      "ASAN_OPTIONS=verify_asan_link_order=0"};
+    };
+    PtySession first(dir, stopping_at("lock"));
+    ASSERT_TRUE(eventually([&] { return state_of(first.pid()) == 'T'; }));
+    PtySession second(dir, stopping_at(before_removal ? "remove" : "none"));
+    if (before_removal) {
+      ASSERT_TRUE(eventually([&] { return state_of(second.pid()) == 'T'; }));
+    } else {
+      second.read_until(kMenuPrompt);
+    }
+    kill(first.pid(), SIGCONT);
+    std::string shown = first.read_to_end();
+    EXPECT_NE(shown.find("青桐名册登记平台已在此目录中运行"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("请输入您的选择"), std::string::npos) << shown;
+    int status = first.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    if (before_removal) {
+      kill(second.pid(), SIGCONT);
+      second.read_until(kMenuPrompt);
+    }
+    ASSERT_TRUE(lock_file_named(dir.path()));
+    EXPECT_NE(dir.read(kLockFile).find("\nprocess linux " + std::to_string(second.pid()) + " "),
+              std::string::npos);
+    EXPECT_EQ(second.leave(), 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
+  }
 }
 
 // A user who may read the shared folder but not the register takes every lock within reach: the folder's
@@ -267,6 +316,7 @@ TEST(LockFile, TwoMountsOfOneNetworkFolderMeetOneLock) {
 
   PtySession first(first_mount);
   first.read_until(kMenuPrompt);
+  ASSERT_TRUE(lock_file_named(first_mount.path()));
   Result second = run_piped(second_mount, "7\n0\n");
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(second.out, "");

@@ -530,6 +530,7 @@ TEST(WindowsFiles, TheLockIsTheFoldersOwnForEveryUserAndEveryPath) {
     } else {
       set_temp_folder(dir, "Z:" + other_temp.path());
     }
+    ASSERT_TRUE(lock_file_named(dir.path()));
     Result second = run_piped(dir, "7\n0\n");
     if (c.drive_letter)
       unlink(drive.c_str());
@@ -611,6 +612,7 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     dir.write("xsxxk.txt", kUnsorted);
     ConsoleSession first(dir);
     first.read_until(kPrompt);
+    ASSERT_TRUE(lock_file_named(dir.path()));
     Result second = run_piped(dir, "7\n0\n");
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
@@ -634,6 +636,7 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
 // second is refused, naming the first.
 TEST(WindowsFiles, TheLinuxAndTheWindowsProgramExcludeEachOtherBothWays) {
   auto second_is_refused = [](const TempDir& dir) {
+    ASSERT_TRUE(lock_file_named(dir.path()));
     Result second = run_piped(dir, "7\n0\n");
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
