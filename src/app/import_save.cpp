@@ -44,12 +44,15 @@ void tell_on_standard_error(SaveNews news, const Saved& saved) {
 
 bool lock_for_import() {
   Lock lock = lock_store();
+  if (lock.status == Lock::held) {
+    name_lock_holder();  // at once: an import shows no screen
+    return true;
+  }
   if (lock.status == Lock::taken)
     out_error(kRunning);
-  else if (lock.status != Lock::held)
+  else
     tell_refusal(lock);
-  name_lock_holder();
-  return lock.status == Lock::held;
+  return false;
 }
 
 bool save_with(const std::vector<Student>& records, const char* converted_from) {

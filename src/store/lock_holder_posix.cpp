@@ -39,7 +39,7 @@ std::string start_of(const std::string& pid) {
 }
 
 // Now, in clock ticks after the boot, as /proc counts a process's start: taken from the clock, since
-// reading this process's start from /proc would cost a start more than all the rest of its lock.
+// reading this process's own start from /proc costs more than all its other lines together.
 std::string ticks_now() {
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);

@@ -42,7 +42,7 @@ bool lock_store_again(FileSystem::Handle folder);
 
 // Writes this program's lines (who, on which computer, since when) in the lock file it holds, unless they
 // are there: a start does so once its first screen is out, since the lock keeps every other start out
-// from its creation on. A full disk leaves it empty, which holds all the same.
+// from its creation on. A full disk may leave it empty or cut short, which holds all the same.
 void name_lock_holder();
 
 // Removes the lock file, if it is still this program's, and lets go of the system's lock.
