@@ -60,9 +60,6 @@ int export_csv(bool bom) {
   std::string csv;
   if (bom) csv = kUtf8Bom;
   append_head(csv);
-  for (int i = 0; i < load.count; ++i) {
-    append_row(s[i], csv);
-    tell_flawed_fields(s[i], i + 1);
-  }
+  for (int i = 0; i < load.count; ++i) append_row(s[i], csv);
   return hand_out(csv, load, kNotWritten);
 }

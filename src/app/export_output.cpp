@@ -16,8 +16,6 @@ constexpr char kHasControls[] =
 constexpr char kHasStrayBytes[] =
     "qingtong：第 %d 条记录（学号 %ld）的%s含有不是字符的字节，已作为“?”导出；导入后这一项就是“?”。\n";
 
-}  // namespace
-
 void tell_flawed_fields(const Student& r, int place) {
   for (const Field& field : kFields) {
     if (field.is_number()) continue;
@@ -28,10 +26,16 @@ void tell_flawed_fields(const Student& r, int place) {
   }
 }
 
+}  // namespace
+
 bool load_for_export(Load& load) {
   load = load_records(s, STORE_CAPACITY);
-  if (!load.usable()) tell_refusal(load);
-  return load.usable();
+  if (!load.usable()) {
+    tell_refusal(load);
+    return false;
+  }
+  for (int i = 0; i < load.count; ++i) tell_flawed_fields(s[i], i + 1);
+  return true;
 }
 
 int hand_out(const std::string& bytes, const Load& load, const char* not_written) {

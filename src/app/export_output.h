@@ -4,15 +4,12 @@
 #include <string>
 
 #include "store/store_file.h"
-#include "store/student.h"
 
-// Loads the store file into the table for an export; false, told, when nothing could be loaded.
+// Loads the store file into the table for an export; false, told, when nothing could be loaded. Tells on
+// standard error which text fields of the records loaded the export cannot carry as they are read back:
+// those that hold control characters (written as they are stored, which the import refuses) and those that
+// hold bytes that are no character (written as '?').
 bool load_for_export(Load& load);
-
-// Tells on standard error which text fields of `r`, the `place`-th record, the export cannot carry as they
-// are read back: those that hold control characters (written as they are stored, which the import refuses)
-// and those that hold bytes that are no character (written as '?').
-void tell_flawed_fields(const Student& r, int place);
 
 // Writes the finished export of what `load` loaded to standard output and returns the exit code: 1 when it
 // could not be written whole (`not_written` tells it) or the store file was not loaded whole (told after it).

@@ -30,12 +30,6 @@ constexpr char kNotWritten[] = "qingtong：导出的工作簿未能全部写到�
 constexpr char kSheet[] = "\xe5\xad\xa6\xe7\x94\x9f\xe5\x90\x8d\xe5\x86\x8c";
 constexpr char kWorkbookName[] = "register.xlsx";  // ASCII and relative, for the library's narrow fopen
 
-std::string as_utf8(const char* gbk) {
-  std::string utf8;
-  gbk_to_utf8(gbk, utf8);
-  return utf8;
-}
-
 // A workbook's text reads "_xHHHH_" (four hexadecimal digits) as the escape of the character U+HHHH, and
 // some readers take fewer digits too ("_x4_"). The underscore that starts each such run in `utf8` is
 // written as "_x005F_", the escape of the underscore itself, so that the text reads back as it stands
@@ -81,13 +75,13 @@ void write_sheet(const XlsxLibrary& x, lxw_workbook* book, const Student* record
   size_t widths[std::size(kFields)] = {};
   for (size_t column = 0; column < std::size(kFields); ++column) {
     const Field& field = kFields[column];
-    std::string label = as_utf8(field.label);
+    std::string label = gbk_as_utf8(field.label);
     x.worksheet_write_string(sheet, 0, lxw_col_t(column), label.c_str(), head);
     widths[column] = columns_of(label);
     for (int row = 0; row < count; ++row) {
       const Student& record = records[row];
       std::string value =
-          field.is_number() ? std::to_string(field.number(record)) : as_utf8(field.text(record));
+          field.is_number() ? std::to_string(field.number(record)) : gbk_as_utf8(field.text(record));
       widths[column] = std::max(widths[column], columns_of(value));
       if (field.is_number())
         x.worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(column), field.number(record), nullptr);
@@ -143,7 +137,6 @@ int export_xlsx() {
   }
   Load load;
   if (!load_for_export(load)) return 1;
-  for (int i = 0; i < load.count; ++i) tell_flawed_fields(s[i], i + 1);
   std::string bytes;
   {
     PrivateFolder folder(kWorkbookName);  // gone before the workbook is written out, however long that takes

@@ -43,17 +43,6 @@ struct LineCount {
   }
 };
 
-// Valid UTF-8 as GBK, every character kept as it is, a zero byte too.
-std::string utf8_kept_as_gbk(std::string_view utf8) {
-  std::string gbk;
-  for (size_t at = 0; at < utf8.size();) {
-    Decoded c = decode_utf8(utf8.substr(at));
-    append_gbk(c.code, gbk);
-    at += c.length;
-  }
-  return gbk;
-}
-
 // The line of the first byte of `text` that is no UTF-8.
 int line_not_utf8(std::string_view text) {
   LineCount lines;
@@ -144,7 +133,7 @@ bool as_gbk(std::string_view text, Encoding encoding, const std::string& shown, 
       out_errorf(kNotUtf16, shown.c_str(), line_not_utf8(utf8));
       return false;
     }
-    gbk = utf8_kept_as_gbk(utf8);
+    gbk = utf8_to_gbk_keeping_zeros(utf8);
     return true;
   }
   if (looks_like_utf16(text)) {
@@ -169,6 +158,6 @@ bool as_gbk(std::string_view text, Encoding encoding, const std::string& shown, 
     out_errorf(kNotUtf8, shown.c_str(), line_not_utf8(body));
     return false;
   }
-  gbk = utf8_kept_as_gbk(body);
+  gbk = utf8_to_gbk_keeping_zeros(body);
   return true;
 }

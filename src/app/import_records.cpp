@@ -30,10 +30,6 @@ constexpr char kFillTooLong[] =
     "qingtong：“--fill”的文字“%s”有 %zu 字节（GBK），填不进%s（最多 %zu 字节）。\n";
 constexpr char kTooMany[] = "qingtong：登记表已有 %d 条记录，加上 %s 中的 %d 条共 %d 条，超过 40 条。\n";
 
-// The phone field, where a spreadsheet that took a phone for a number may have written it in scientific
-// notation.
-constexpr const Field& kPhoneField = kFields[6];
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool to_number(const std::string& field, int32_t& value) {
@@ -82,7 +78,7 @@ const char* word_fault(std::string_view value) {
 // Why `value` cannot be the text field `field`, or "" when it can; `why` holds a formatted reason.
 const char* text_fault(const Field& field, std::string_view value, char (&why)[256]) {
   if (const char* fault = word_fault(value); *fault) return fault;
-  if (&field == &kPhoneField && is_scientific(value)) {
+  if (&field == &kTelField && is_scientific(value)) {
     std::snprintf(why, sizeof why, kScientific, controls_shown(value).c_str());
     return why;
   }

@@ -33,12 +33,8 @@ enum class CellFault {
   rounded,         // a whole number of more than 15 digits: the spreadsheet kept only 15 of them
   not_whole,       // a number field's number with a fraction
   out_of_range,    // a number field's whole number beyond 32 bits
-  date_elsewhere,  // a date in a field that is not the birth date
   date_with_time,  // a date with a time of day
   no_such_date,    // 29 February 1900, 0 January 1900, or beyond 9999
-  boolean_number,  // TRUE or FALSE in a number field
-  error_value,     // an error such as #N/A
-  not_calculated,  // a formula without its saved result
 };
 
 // The text of a cell of a number for a text field: all the digits of a whole number, otherwise the

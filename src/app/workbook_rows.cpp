@@ -60,37 +60,18 @@ constexpr CellWords kBooleanNumber{"是逻辑值 ", "，不是数字"};
 constexpr CellWords kErrorValue{"是错误值 ", ""};
 constexpr CellWords kNotCalculated{"是没有保存结果的公式；请在电子表格程序中打开、保存后再导入"};
 
-// The UTF-8 of a workbook as GBK, a zero byte kept so that the field's check refuses it.
-std::string as_gbk(std::string_view utf8) {
-  std::string gbk;
-  while (!utf8.empty()) {
-    size_t zero = std::min(utf8.find('\0'), utf8.size());
-    utf8_to_gbk(utf8.substr(0, zero), true, gbk);
-    if (zero == utf8.size()) break;
-    gbk += '\0';
-    utf8.remove_prefix(zero + 1);
-  }
-  return gbk;
-}
-
-std::string as_utf8(std::string_view gbk) {
-  std::string utf8;
-  gbk_to_utf8(gbk, utf8);
-  return utf8;
-}
-
 std::string sheet_list(const Worksheet& sheet) {
   std::string list;
   for (const std::string& name : sheet.sheet_names) {
     if (!list.empty()) list += kSheetsApart;
-    list += "“" + controls_shown(as_gbk(name)) + "”";
+    list += "“" + controls_shown(utf8_to_gbk_keeping_zeros(name)) + "”";
   }
   return list;
 }
 
 void tell_fault(WorkbookFault fault, const std::string& shown, const Worksheet& sheet,
                 const std::string& member, const std::string& asked) {
-  std::string name = controls_shown(as_gbk(member));
+  std::string name = controls_shown(utf8_to_gbk_keeping_zeros(member));
   const char* file = shown.c_str();
   switch (fault) {
     case WorkbookFault::none: break;
@@ -110,7 +91,8 @@ void tell_fault(WorkbookFault fault, const std::string& shown, const Worksheet& 
       out_errorf(kNoSuchSheet, file, controls_shown(asked).c_str(), sheet_list(sheet).c_str());
       break;
     case WorkbookFault::missing_sheet:
-      out_errorf(kMissingSheet, file, controls_shown(as_gbk(sheet.name)).c_str(), name.c_str());
+      out_errorf(kMissingSheet, file, controls_shown(utf8_to_gbk_keeping_zeros(sheet.name)).c_str(),
+                 name.c_str());
       break;
   }
 }
@@ -123,8 +105,8 @@ std::string cell_text(const WorkbookCell& cell, TypedCell& typed) {
   std::string text;
   switch (cell.kind) {
     case WorkbookCell::empty: break;
-    case WorkbookCell::error: typed.shown = controls_shown(as_gbk(cell.string)); break;
-    case WorkbookCell::text: return as_gbk(cell.string);
+    case WorkbookCell::error: typed.shown = controls_shown(utf8_to_gbk_keeping_zeros(cell.string)); break;
+    case WorkbookCell::text: return utf8_to_gbk_keeping_zeros(cell.string);
     case WorkbookCell::number:
       typed.fault = number_as_text(cell.value, text);
       typed.shown = text;
@@ -166,7 +148,7 @@ bool workbook_rows(std::string_view bytes, const char* sheet, const std::string&
     return false;
   }
   std::string asked = sheet ? typed_text(sheet) : "";
-  std::string asked_utf8 = as_utf8(asked);
+  std::string asked_utf8 = gbk_as_utf8(asked);
   Worksheet worksheet;
   std::string member;
   WorkbookFault fault = read_worksheet(*library, bytes, sheet ? &asked_utf8 : nullptr, worksheet, member);
@@ -174,7 +156,7 @@ bool workbook_rows(std::string_view bytes, const char* sheet, const std::string&
     tell_fault(fault, shown, worksheet, member, asked);
     return false;
   }
-  std::string sheet_name = controls_shown(as_gbk(worksheet.name));
+  std::string sheet_name = controls_shown(utf8_to_gbk_keeping_zeros(worksheet.name));
   if (worksheet.rows.empty()) {
     out_errorf(kEmptySheet, shown.c_str(), sheet_name.c_str(), sheet_list(worksheet).c_str());
     return false;

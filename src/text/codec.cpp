@@ -267,6 +267,18 @@ size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& ou
   return at;
 }
 
+std::string utf8_to_gbk_keeping_zeros(std::string_view utf8) {
+  std::string gbk;
+  while (!utf8.empty()) {
+    size_t zero = std::min(utf8.find('\0'), utf8.size());
+    utf8_to_gbk(utf8.substr(0, zero), true, gbk);
+    if (zero == utf8.size()) break;
+    gbk += '\0';
+    utf8.remove_prefix(zero + 1);
+  }
+  return gbk;
+}
+
 namespace {
 
 template <class Unit>

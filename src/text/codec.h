@@ -51,6 +51,14 @@ size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& ou
 inline size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out) {
   return to_gbk(utf8, decode_utf8, final, out);
 }
+// UTF-8 as GBK with each zero byte kept as it is, so that a field's check refuses it; each byte that starts
+// no character is '?'.
+std::string utf8_to_gbk_keeping_zeros(std::string_view utf8);
+inline std::string gbk_as_utf8(std::string_view gbk) {
+  std::string utf8;
+  gbk_to_utf8(gbk, utf8);
+  return utf8;
+}
 
 // Appends the UTF-8 of `bytes`, UTF-16 in the byte order given (a text file's, its byte-order mark left
 // out). Each unit that is no character (a lone surrogate, a last byte without its pair) is the byte 0xFF,
