@@ -14,17 +14,13 @@
 
 #include "store/file_system.h"
 #include "support/files.h"
+#include "support/installed_file_system.h"
 
 namespace {
 
 // The real calls, but every read fails, and the names opened are kept.
-class FailingReads final : public ForwardingFileSystem {
+class FailingReads final : public InstalledFileSystem {
  public:
-  FailingReads() { before_ = use_file_system(this); }
-  ~FailingReads() override { use_file_system(before_); }
-  FailingReads(const FailingReads&) = delete;
-  FailingReads& operator=(const FailingReads&) = delete;
-
   int open_to_read(const std::string& path, Handle& file, FileStatus& st) override {
     opened.push_back(path);
     return ForwardingFileSystem::open_to_read(path, file, st);
@@ -35,9 +31,6 @@ class FailingReads final : public ForwardingFileSystem {
   }
 
   std::vector<std::string> opened;
-
- private:
-  FileSystem* before_ = nullptr;
 };
 
 TEST(ImportCsv, ReadsItsFileThroughTheSeamByTheNameGiven) {

@@ -283,8 +283,15 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   if (!testing_windows_program()) env.push_back("HOME=/nonexistent");
   for (const auto& setting : extra) {
     std::string name = setting.substr(0, setting.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(setting);
+    auto same =
+        std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(name); });
+    // A sanitizer's options are added to the exit code that tells its report, not put in its place.
+    if (same != env.end() && name.ends_with("SAN_OPTIONS="))
+      *same += ":" + setting.substr(name.size());
+    else if (same != env.end())
+      *same = setting;
+    else
+      env.push_back(setting);
   }
   return env;
 }
@@ -316,8 +323,7 @@ Result run_under(const TempDir& dir, const std::vector<std::string>& wrapper,
     signal(SIGPIPE, SIG_DFL);
     std::vector<std::string> extra = extra_env;
     if (!wrapper.empty())  // a tracer: the leak checker does not work under ptrace
-      extra.insert(extra.begin(),
-                   "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerReport) + ":detect_leaks=0");
+      extra.insert(extra.begin(), "ASAN_OPTIONS=detect_leaks=0");
     std::vector<std::string> env = environment(extra);
     exec_program(dir.path(), env, in_child, options, wrapper);
   }
@@ -572,6 +578,18 @@ bool eventually(const std::function<bool()>& condition, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+char state_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  size_t after_name = line.rfind(')');  // a name may hold spaces and parentheses
+  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
+}
+
+bool becomes(pid_t pid, char state) {
+  return eventually([=] { return state_of(pid) == state; });
 }
 
 std::string on_terminal(std::string_view text) {

@@ -165,6 +165,11 @@ termios editing_mode(termios found);
 // returns whether it held.
 bool eventually(const std::function<bool()>& condition, int timeout_ms = 60000);
 
+// The state letter of the process `pid` as the system tells it ('T' stopped, 'S' asleep); '?' without one.
+char state_of(pid_t pid);
+// Polls until the process `pid` is in `state`, as eventually does.
+bool becomes(pid_t pid, char state);
+
 // Program text as the terminal shows it: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);
 

@@ -20,9 +20,6 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kZhang = record({1001, "张三", "男", 18, "2001.1.1", "北京", "13800000000", "zs@a.cn"});
 const std::string kLi = record({1002, "李四", "女", 19, "2000.2.2", "上海", "13900000000", "ls@a.cn"});
 
-// The folder's files and their bytes as they are, to show that a refused import wrote nothing.
-std::vector<std::string> snapshot(const TempDir& dir) { return dir.contents(); }
-
 TEST(Import, AddsTheRowsAfterTheRegisterInFileOrder) {
   struct Case {
     const char* what;
@@ -75,7 +72,7 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
                     "-2147483648,赵,女,-0,-,-,-,-\r\n"                // line 7: good
                     "5,李\x1b[A四,女,1,-,-,\x7f,a\x1f\r\n";           // line 8: control characters
   dir.write("in.csv", csv);
-  auto before = snapshot(dir);
+  auto before = dir.contents();
   Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
@@ -92,7 +89,7 @@ TEST(Import, NamesEveryBadRowAndWritesNothing) {
       "qingtong：in.csv 第 8 行，电话号码：含有控制字符。\n"
       "qingtong：in.csv 第 8 行，电子邮箱：含有控制字符。\n"
       "qingtong：in.csv 有误，未导入任何记录。\n");
-  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(dir.contents(), before);
 }
 
 // A class list as a school office keeps it: its own names for the columns, in its own order, with columns
@@ -149,11 +146,11 @@ TEST(Import, RefusesAHeadThatLacksAFieldOrNamesOneTwice) {
     TempDir dir;
     dir.write("xsxxk.txt", kZhang);
     dir.write("in.csv", c.head + "\n1,张三,男,18,2001.1.1,北京,138,zs@a.cn,1\n");
-    auto before = snapshot(dir);
+    auto before = dir.contents();
     Result r = run_with_options(dir, {"--import", "csv", "in.csv"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.err + "qingtong：in.csv 有误，未导入任何记录。\n");
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.contents(), before);
   }
 }
 
@@ -303,11 +300,11 @@ TEST(Import, AnInputThatCannotBeReadOrHoldsNoRowWritesNothing) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("xsxxk.txt", kZhang);
-    auto before = snapshot(dir);
+    auto before = dir.contents();
     Result r = run_with_options(dir, {"--import", "csv", "-"}, c.input, {}, c.in_child);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.contents(), before);
   }
 }
 
@@ -317,7 +314,7 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
     SCOPED_TRACE(signal);
     TempDir dir;
     dir.write("xsxxk.txt", kZhang);
-    auto before = snapshot(dir);
+    auto before = dir.contents();
     // Two rows come, then the input stays open until the signal.
     Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, [signal] {
       int rows[2];
@@ -331,10 +328,7 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
         for (int fd : {0, 1, 2}) close(fd);
         auto waits_for_more = [&] {
           int unread = -1;
-          std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
-          std::string number, name, state;
-          return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && stat >> number >> name >> state &&
-                 state == "S";
+          return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && state_of(program) == 'S';
         };
         if (eventually(waits_for_more)) kill(program, signal);
         eventually([program] { return getppid() != program; });
@@ -346,7 +340,7 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
     });
     EXPECT_EQ(r.signal, signal);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.contents(), before);
   }
 }
 
@@ -444,11 +438,11 @@ TEST(Import, RefusesMalformedQuotesTooManyRecordsAndFilesItCannotRead) {
     TempDir dir;
     dir.write("xsxxk.txt", c.store);
     if (!c.csv.empty()) dir.write("in.csv", c.csv);
-    auto before = snapshot(dir);
+    auto before = dir.contents();
     Result r = run_with_options(dir, c.options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.contents(), before);
   }
 }
 

@@ -128,13 +128,6 @@ TEST(LockFile, UnlockNeverTakesTheLockOfAProgramThatRuns) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt", "xsxxk.txt"}));
 }
 
-// The state of a process as /proc/PID/stat tells it: 'T' while it is stopped.
-char state_of(pid_t pid) {
-  std::string stat = first_line(("/proc/" + std::to_string(pid) + "/stat").c_str());
-  size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
-}
-
 // Two starts in one moment: the second comes while the first has created its lock file and not yet locked
 // it, finds it empty and not held, and takes it over as stale, the first going on before the second has
 // removed it or after. Held by the second until it is removed, the file keeps the first out; removed, it
@@ -151,10 +144,10 @@ TEST(LockFile, OfTwoStartsInOneMomentOneRuns) {
                                       "ASAN_OPTIONS=verify_asan_link_order=0"};
     };
     PtySession first(dir, stopping_at("lock"));
-    ASSERT_TRUE(eventually([&] { return state_of(first.pid()) == 'T'; }));
+    ASSERT_TRUE(becomes(first.pid(), 'T'));
     PtySession second(dir, stopping_at(before_removal ? "remove" : "none"));
     if (before_removal) {
-      ASSERT_TRUE(eventually([&] { return state_of(second.pid()) == 'T'; }));
+      ASSERT_TRUE(becomes(second.pid(), 'T'));
     } else {
       second.read_until(kMenuPrompt);
     }

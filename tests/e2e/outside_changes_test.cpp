@@ -89,9 +89,7 @@ TEST(OutsideChanges, TheSaveAtTheEndKeepsTheFileAnotherProgramChanged) {
 // file and waits for its input.
 bool waiting_for_input(pid_t pid, const TempDir& dir) {
   std::string process = "/proc/" + std::to_string(pid);
-  std::ifstream stat(process + "/stat");
-  std::string number, name, state;
-  if (!(stat >> number >> name >> state) || state != "S") return false;
+  if (state_of(pid) != 'S') return false;
   bool holds = false;
   if (DIR* fds = opendir((process + "/fd").c_str())) {
     while (dirent* entry = readdir(fds)) {

@@ -166,19 +166,6 @@ pid_t job_of(const PtySession& pty) {
   return job;
 }
 
-// The state letter of a process: 'T' when it is stopped.
-char state_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(file, line);
-  size_t after_name = line.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
-}
-
-bool becomes(pid_t pid, char state) {
-  return eventually([=] { return state_of(pid) == state; });
-}
-
 // Ctrl-Z gives the shell its terminal back as it was; after fg the program takes its mode again, shows
 // its colours and the prompt it was at, and goes on.
 TEST(Signals, StoppedAndContinuedTheProgramGivesTheTerminalBackAndTakesItAgain) {

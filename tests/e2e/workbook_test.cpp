@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,18 +29,6 @@ void make_workbook(const TempDir& dir, const std::string& name, const std::strin
       output_of("/usr/bin/python3 " MAKE_XLSX " '" + dir.file(name) + "' < '" + dir.file(name + ".py") + "'");
   ASSERT_EQ(made, "") << code;
   std::remove(dir.file(name + ".py").c_str());
-}
-
-// The folder's files and their bytes, to show that a refused import wrote nothing.
-std::vector<std::string> snapshot(const TempDir& dir) {
-  std::vector<std::string> files;
-  for (const std::string& name : dir.names()) {
-    std::ifstream file(dir.file(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    files.push_back(name + "=" + bytes.str());
-  }
-  return files;
 }
 
 const std::string kZhang = record({1, "张三", "男", 18, "2001.1.1", "北京", "138", "zs@a.cn"});
@@ -161,7 +147,7 @@ for column, value in [(7, 12345678901234567), (1, 12.5), (4, 3000000000), (6, da
 for cell in ("E7", "E8"):
     ws[cell].number_format = "yyyy-mm-dd"
 )");
-  auto before = snapshot(dir);
+  auto before = dir.contents();
   Result r = run_with_options(dir, {"--import", "in.xlsx"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
@@ -181,7 +167,7 @@ for cell in ("E7", "E8"):
             "是没有保存结果的公式；请在电子表格程序中打开、保存后再导入。\n"
             "qingtong：in.xlsx 第 11 行，年龄：单元格 D11 是逻辑值 TRUE，不是数字。\n"
             "qingtong：in.xlsx 有误，未导入任何记录。\n");
-  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(dir.contents(), before);
 }
 
 // A file that is no workbook to read, or a workbook that is no class list's: one refusal naming what the
@@ -270,13 +256,13 @@ def compound(stream):
     TempDir dir;
     dir.write("xsxxk.txt", kZhang);
     make_workbook(dir, "in.xlsx", c.code);
-    auto before = snapshot(dir);
+    auto before = dir.contents();
     std::vector<std::string> options = c.options.empty() ? std::vector<std::string>{"--import"} : c.options;
     options.push_back("in.xlsx");
     Result r = run_with_options(dir, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.contents(), before);
   }
 }
 
@@ -353,7 +339,7 @@ TEST(Workbook, WithoutItsLibrariesIsRefusedNamingThePackagesAndTheLoadersReason)
   make_workbook(dir, "in.xlsx", "ws['A1'] = '学号'");
   mkdir(dir.file("lib\x1b[2J").c_str(), 0700);
   dir.write("lib\x1b[2J/libminizip.so.1", "not a library");
-  auto before = snapshot(dir);
+  auto before = dir.contents();
   Result r =
       run_with_options(dir, {"--import", "in.xlsx"}, "", {"LD_LIBRARY_PATH=" + dir.file("lib\x1b[2J")});
   EXPECT_EQ(r.exit_code, 1);
@@ -362,7 +348,7 @@ TEST(Workbook, WithoutItsLibrariesIsRefusedNamingThePackagesAndTheLoadersReason)
       "qingtong：无法导入工作簿：未能载入 libminizip.so.1 和 libexpat.so.1（Debian 软件包 libminizip1 和 "
       "libexpat1）：" +
           dir.file("lib?[2J/libminizip.so.1") + ": file too short，未导入任何记录。\n");
-  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(dir.contents(), before);
 }
 
 }  // namespace

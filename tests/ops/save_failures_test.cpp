@@ -19,6 +19,7 @@
 #include "console/terminal.h"
 #include "ops/notice.h"
 #include "store/store_file.h"
+#include "support/installed_file_system.h"
 
 namespace {
 
@@ -207,15 +208,10 @@ TEST_F(SaveFailures, ABackupThatCannotBeALinkIsACopyWithTheRegistersBits) {
 // A file system as the FUSE media are: no exchange of two names in one step, second names or not, the
 // store file unreadable or not, and another program that appends to the store file while the new one is
 // synced (between the check and the rename).
-class Medium final : public ForwardingFileSystem {
+class Medium final : public InstalledFileSystem {
  public:
   Medium(bool links, bool readable, std::string appended = "")
-      : links_(links), readable_(readable), appended_(std::move(appended)) {
-    before_ = use_file_system(this);
-  }
-  ~Medium() override { use_file_system(before_); }
-  Medium(const Medium&) = delete;
-  Medium& operator=(const Medium&) = delete;
+      : links_(links), readable_(readable), appended_(std::move(appended)) {}
 
   int replace_in(Handle, const std::string&, const std::string&, std::string&) override { return EINVAL; }
   int link_in(Handle folder, const std::string& from, const std::string& to) override {
@@ -234,7 +230,6 @@ class Medium final : public ForwardingFileSystem {
  private:
   bool links_, readable_;
   std::string appended_;
-  FileSystem* before_ = nullptr;
 };
 
 const std::string kWang = "1003\n王五\n男\n20\n1999.3.3\n广州\n13700000000\nww@a.cn\n";

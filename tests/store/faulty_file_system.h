@@ -2,9 +2,9 @@
 // returns `error` and does nothing. Installed for the life of the object.
 #pragma once
 
-#include "store/file_system.h"
+#include "support/installed_file_system.h"
 
-class FaultyFileSystem final : public ForwardingFileSystem {
+class FaultyFileSystem final : public InstalledFileSystem {
  public:
   // The steps of the calls, in their order, so that a test can name the one that is to fail.
   enum Step {
@@ -29,12 +29,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     replace_step,
   };
 
-  FaultyFileSystem(Step step, int error, int nth = 1) : step_(step), error_(error), left_(nth) {
-    before_ = use_file_system(this);
-  }
-  ~FaultyFileSystem() override { use_file_system(before_); }
-  FaultyFileSystem(const FaultyFileSystem&) = delete;
-  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
+  FaultyFileSystem(Step step, int error, int nth = 1) : step_(step), error_(error), left_(nth) {}
 
   bool failed() const { return left_ == 0; }
 
@@ -108,5 +103,4 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   Step step_;
   int error_;
   int left_;
-  FileSystem* before_ = nullptr;
 };

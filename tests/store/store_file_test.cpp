@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/installed_file_system.h"
+
 namespace {
 
 class StoreFile : public testing::Test {
@@ -217,12 +219,9 @@ TEST_F(StoreFile, AFailedSaveKeepsWhatStandsAndLeavesNoTemporary) {
 }
 
 // The real calls, but the first `taken` temporary names (all, with -1) are taken by another hand.
-class TakenNames final : public ForwardingFileSystem {
+class TakenNames final : public InstalledFileSystem {
  public:
-  explicit TakenNames(int taken) : taken_(taken) { before_ = use_file_system(this); }
-  ~TakenNames() override { use_file_system(before_); }
-  TakenNames(const TakenNames&) = delete;
-  TakenNames& operator=(const TakenNames&) = delete;
+  explicit TakenNames(int taken) : taken_(taken) {}
   int create_in(Handle folder, const std::string& name, Handle& file) override {
     tried.push_back(name);
     if (taken_ < 0 || int(tried.size()) <= taken_) return EEXIST;
@@ -232,7 +231,6 @@ class TakenNames final : public ForwardingFileSystem {
 
  private:
   int taken_;
-  FileSystem* before_ = nullptr;
 };
 
 // A temporary name has 64 random bits, so that nobody makes it ahead; one that is taken all the same is
@@ -259,26 +257,15 @@ TEST_F(StoreFile, ATakenTemporaryNameIsPassedOverForAFreshOne) {
   EXPECT_EQ(read(kStoreFile), kTwo);
 }
 
-}  // namespace
-
-namespace {
-
 // A file system that reports no names at all for a file (a link count of 0) leaves the second-name check
 // out: the register loads and saves as anywhere else.
-class NoLinkCounts final : public ForwardingFileSystem {
+class NoLinkCounts final : public InstalledFileSystem {
  public:
-  NoLinkCounts() { before_ = use_file_system(this); }
-  ~NoLinkCounts() override { use_file_system(before_); }
-  NoLinkCounts(const NoLinkCounts&) = delete;
-  NoLinkCounts& operator=(const NoLinkCounts&) = delete;
   int status_in(Handle folder, const std::string& name, FileStatus& st) override {
     int error = ForwardingFileSystem::status_in(folder, name, st);
     st.links = 0;
     return error;
   }
-
- private:
-  FileSystem* before_ = nullptr;
 };
 
 TEST_F(StoreFile, AFileSystemWithoutLinkCountsSkipsTheSecondNameCheck) {

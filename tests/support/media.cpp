@@ -171,8 +171,7 @@ const char* medium_name(MediumKind kind) {
   return "?";
 }
 
-Medium::Medium(MediumKind kind, const std::string& mount_point, const std::vector<std::string>& options)
-    : kind_(kind), mount_point_(mount_point), options_(options) {
+Medium::Medium(MediumKind kind, const std::string& mount_point) : kind_(kind), mount_point_(mount_point) {
   char name[] = "/tmp/qingtong-medium-XXXXXX";
   if (geteuid() != 0) {
     unavailable_ = "mounting a medium needs root";
@@ -191,7 +190,7 @@ Medium::Medium(MediumKind kind, const std::string& mount_point, const std::vecto
   work_ = name;
   start_keeper();
   unavailable_ = prepare();
-  if (unavailable_.empty()) unavailable_ = mount(mount_point_, options_);
+  if (unavailable_.empty()) unavailable_ = mount(mount_point_);
 }
 
 Medium::~Medium() {
@@ -286,7 +285,7 @@ std::string Medium::start_server() {
   return "";
 }
 
-std::string Medium::mount(const std::string& point, const std::vector<std::string>& options) {
+std::string Medium::mount(const std::string& point) {
   std::vector<std::string> argv;
   switch (kind_) {
     case MediumKind::fat: argv = {"fusefat", "-f", "-o", "rw+", image_, point}; break;
@@ -306,7 +305,6 @@ std::string Medium::mount(const std::string& point, const std::vector<std::strin
               point};
       break;
   }
-  for (const std::string& option : options) argv.insert(argv.end() - 2, {"-o", option});
   std::string log = work_ + "/mount-" + std::to_string(mounts_.size()) + ".log";
   leave_for_keeper("mount", point, "");
   pid_t process = start(argv, log);
@@ -333,9 +331,9 @@ void Medium::unmount(Mount& m) {
   m.process = -1;
 }
 
-std::string Medium::mount_again(const std::string& another, const std::vector<std::string>& options) {
+std::string Medium::mount_again(const std::string& another) {
   if (kind_ != MediumKind::sshfs || !unavailable_.empty()) return "only a mounted share can be mounted again";
-  return mount(another, options);
+  return mount(another);
 }
 
 void Medium::pull_out() {
@@ -356,7 +354,7 @@ std::string Medium::put_back() {
         !failed.empty())
       return failed;
   }
-  std::string failed = mount(mount_point_, options_);
+  std::string failed = mount(mount_point_);
   if (failed.empty())
     std::rotate(mounts_.begin(), mounts_.end() - 1, mounts_.end());  // the medium's own first
   return failed;

@@ -21,9 +21,8 @@ const char* medium_name(MediumKind kind);
 class Medium {
  public:
   // Mounts the medium on `mount_point`, an existing empty folder (a test's TempDir, declared before the
-  // medium, so that the medium is gone before the folder is removed). Each of `options` is given to the
-  // mount as "-o OPTION" (sshfs: "hard_link", "cache=no", ...).
-  Medium(MediumKind kind, const std::string& mount_point, const std::vector<std::string>& options = {});
+  // medium, so that the medium is gone before the folder is removed).
+  Medium(MediumKind kind, const std::string& mount_point);
   ~Medium();
   Medium(const Medium&) = delete;
   Medium& operator=(const Medium&) = delete;
@@ -31,8 +30,6 @@ class Medium {
   // Empty once mounted; otherwise why the medium cannot be had here (a tool, /dev/fuse or a loop device
   // missing, a mount refused), for GTEST_SKIP.
   const std::string& unavailable() const { return unavailable_; }
-  MediumKind kind() const { return kind_; }
-  const std::string& mount_point() const { return mount_point_; }
   // The fixture's own folder (image, keys, logs): gone once the medium is.
   const std::string& folder() const { return work_; }
 
@@ -40,7 +37,7 @@ class Medium {
   const std::string& shared_folder() const { return shared_; }
   // sshfs: mounts the shared folder once more on `another` (an existing empty folder), as a second computer
   // reaches the same share; unmounted with the medium. Returns "" or why it could not be mounted.
-  std::string mount_again(const std::string& another, const std::vector<std::string>& options = {});
+  std::string mount_again(const std::string& another);
 
   // Kills the medium's file-system process, as pulling a stick out leaves the mount: every call on it
   // fails (ENOTCONN) until put_back.
@@ -55,7 +52,7 @@ class Medium {
     pid_t process = -1;  // the FUSE process, run in the foreground
   };
   std::string prepare();  // the image, the loop device or the server
-  std::string mount(const std::string& point, const std::vector<std::string>& options);
+  std::string mount(const std::string& point);
   std::string start_server();
   void unmount(Mount& m);
   void start_keeper();
@@ -64,7 +61,6 @@ class Medium {
 
   MediumKind kind_;
   std::string mount_point_;
-  std::vector<std::string> options_;
   std::string unavailable_;
   std::string work_;                  // the fixture's own folder: image, keys, configuration, logs
   std::string image_;                 // FAT, exFAT, NTFS
