@@ -161,6 +161,9 @@ class PtySession {
 // signals kept.
 termios editing_mode(termios found);
 
+// What the shell command `command` writes to standard output.
+std::string output_of(const std::string& command);
+
 // Polls `condition` until it holds, for at most `timeout_ms`, a guard that a loaded machine never reaches;
 // returns whether it held.
 bool eventually(const std::function<bool()>& condition, int timeout_ms = 60000);

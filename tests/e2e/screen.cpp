@@ -17,15 +17,7 @@ constexpr char kPane[] = "stty -opost -echo; exec cat ";
 
 std::string TerminalScreen::tmux(const std::string& arguments) const {
   // The terminal reads UTF-8 and measures characters as a UTF-8 locale does.
-  std::string command = "LC_ALL=C.UTF-8 tmux -u -f /dev/null -S '" + socket_ + "' " + arguments + " 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
+  return output_of("LC_ALL=C.UTF-8 tmux -u -f /dev/null -S '" + socket_ + "' " + arguments + " 2>&1");
 }
 
 TerminalScreen::TerminalScreen(const TempDir& dir, Window window)

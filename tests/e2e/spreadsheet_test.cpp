@@ -16,17 +16,6 @@ struct Cell {
   std::string content;
 };
 
-// What a command writes to standard output.
-std::string output_of(const std::string& command) {
-  std::string text;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
-
 // The value of the attribute `name` in an XML tag's head; empty when it has none.
 std::string attribute(const std::string& head, const std::string& name) {
   size_t start = head.find(" " + name + "=\"");

@@ -11,22 +11,11 @@
 
 namespace {
 
-// Runs `command` in the shell; its output, standard error included.
-std::string output_of(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
 // Writes the workbook that the Python `code` makes (see make_xlsx.py) as `name` in `dir`.
 void make_workbook(const TempDir& dir, const std::string& name, const std::string& code) {
   dir.write(name + ".py", code);
-  std::string made =
-      output_of("/usr/bin/python3 " MAKE_XLSX " '" + dir.file(name) + "' < '" + dir.file(name + ".py") + "'");
+  std::string made = output_of("/usr/bin/python3 " MAKE_XLSX " '" + dir.file(name) + "' < '" +
+                               dir.file(name + ".py") + "' 2>&1");
   ASSERT_EQ(made, "") << code;
   std::remove(dir.file(name + ".py").c_str());
 }
@@ -270,7 +259,7 @@ def compound(stream):
 // own custom format), imported whole; the .ods itself is told as no workbook, and the .xls it saves as the
 // old format.
 TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
-  if (output_of("command -v soffice").empty())
+  if (output_of("command -v soffice 2>&1").empty())
     GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
   TempDir dir;
   dir.write("in.csv",
@@ -280,7 +269,7 @@ TEST(Workbook, ImportsAWorkbookThatLibreOfficeConvertedFromAnOds) {
   std::string soffice = "cd '" + dir.path() + "' && soffice -env:UserInstallation=file://" +
                         dir.file("profile") + " --headless ";
   output_of(soffice + "--infilter=CSV:44,34,76,1 --convert-to ods in.csv && " + soffice +
-            "--convert-to xlsx in.ods && " + soffice + "--convert-to xls in.ods");
+            "--convert-to xlsx in.ods && " + soffice + "--convert-to xls in.ods 2>&1");
   ASSERT_TRUE(dir.exists("in.xlsx"));
   Result r = run_with_options(dir, {"--import", "in.xlsx"});
   EXPECT_EQ(r.exit_code, 0);

@@ -17,17 +17,6 @@
 
 namespace {
 
-// What a command writes to standard output (and, when it says so, standard error).
-std::string output_of(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
 // What openpyxl makes of the workbook `bytes` (see read_xlsx.py).
 std::string as_read(const TempDir& dir, const std::string& bytes) {
   dir.write("out.xlsx", bytes);

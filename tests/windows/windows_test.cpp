@@ -77,6 +77,13 @@ class ConsoleSession : public PtySession {
  public:
   explicit ConsoleSession(const TempDir& dir, const std::vector<std::string>& options = {})
       : PtySession(dir, {}, raw_terminal, kLargeWindow, options) {}
+  // From the menu's prompt: types 0 and Enter, answers the key wait that follows, and waits for the end.
+  int leave() {
+    send("0\r");
+    read_until(kPressKeyLine);
+    send("k");
+    return wait();
+  }
 };
 
 constexpr char kCloseLine[] = "按任意键关闭窗口";
@@ -131,12 +138,9 @@ TEST(WindowsConsole, ShowsTheMenuInItsColoursClearsAndTakesOneKeyWithoutEnter) {
   EXPECT_NE(again.find("欢迎使用青桐名册登记平台"), std::string::npos) << again;
   EXPECT_EQ(again.find('x'), std::string::npos) << again;
 
-  pty.send("0\r");
-  pty.read_until(kPressKeyLine);
-  pty.send("k");
   // The colours given back at a normal end are not checked here: Wine's console draws asynchronously and
   // may end with the program before it draws them (Ctrl-C, below, is drawn).
-  int status = pty.wait();
+  int status = pty.leave();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"newstudk.txt"}));
 }
@@ -161,10 +165,7 @@ TEST(WindowsConsole, ATypedLineIsEditedByTheConsole) {
   pty.read_until(kPressKeyLine);
   pty.send("k");
   pty.read_until(kPrompt);
-  pty.send("0\r");
-  pty.read_until(kPressKeyLine);
-  pty.send("k");
-  int status = pty.wait();
+  int status = pty.leave();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(record({7, "张BA三", "男", 18, "b", "a", "t", "m"})));
 }
@@ -245,10 +246,7 @@ TEST(WindowsConsole, ARefusedStartWaitsForAKeyOnlyInAConsoleOfItsOwn) {
       int status = pty.wait();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
       if (first) {
-        first->send("0\r");
-        first->read_until(kPressKeyLine);
-        first->send("k");
-        first->wait();
+        first->leave();
       }
     }
   }
@@ -494,10 +492,7 @@ TEST(WindowsFiles, AStickPulledOutIsToldAsGoneAndSavedAgainOnceItIsBack) {
   EXPECT_EQ(pty.read_until(kPressKeyLine).find("保存失败"), std::string::npos);
   pty.send("k");
   pty.read_until(kPrompt);
-  pty.send("0\r");
-  pty.read_until(kPressKeyLine);
-  pty.send("k");
-  int status = pty.wait();
+  int status = pty.leave();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
 }
@@ -539,10 +534,7 @@ TEST(WindowsFiles, TheLockIsTheFoldersOwnForEveryUserAndEveryPath) {
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
-    first.send("0\r");
-    first.read_until(kPressKeyLine);
-    first.send("k");
-    first.wait();
+    first.leave();
   }
 
   TempDir dir;
@@ -605,6 +597,16 @@ TEST(WindowsFiles, TheWorkbookIsMadeInAnyTemporaryFolderOrToldWhyNot) {
   }
 }
 
+// A second start in `dir`, where a program holds the register of kUnsorted, sorting it: refused, naming
+// the first, and the store file as it was.
+void second_is_refused(const TempDir& dir) {
+  ASSERT_TRUE(lock_file_named(dir.path()));
+  Result second = run_piped(dir, "7\n0\n");
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
+  EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+}
+
 TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "through the menu");
@@ -612,20 +614,14 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
     dir.write("xsxxk.txt", kUnsorted);
     ConsoleSession first(dir);
     first.read_until(kPrompt);
-    ASSERT_TRUE(lock_file_named(dir.path()));
-    Result second = run_piped(dir, "7\n0\n");
-    EXPECT_EQ(second.exit_code, 1);
-    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
-    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
+    second_is_refused(dir);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{kLockFile, "xsxxk.txt"}));
     if (killed) {
       kill(first.pid(), SIGKILL);
+      first.wait();
     } else {
-      first.send("0\r");
-      first.read_until(kPressKeyLine);
-      first.send("k");
+      first.leave();
     }
-    first.wait();
     Result next = run_piped(dir, "7\n0\n");
     EXPECT_EQ(next.exit_code, 0);
     EXPECT_EQ(raw_file(dir, "xsxxk.txt"), with_crlf(kSorted));
@@ -635,13 +631,6 @@ TEST(WindowsFiles, ASecondStartIsRefusedUntilTheFirstEndsHoweverItEnds) {
 // The Linux program and the Windows program on one folder meet one lock, whichever starts first: the
 // second is refused, naming the first.
 TEST(WindowsFiles, TheLinuxAndTheWindowsProgramExcludeEachOtherBothWays) {
-  auto second_is_refused = [](const TempDir& dir) {
-    ASSERT_TRUE(lock_file_named(dir.path()));
-    Result second = run_piped(dir, "7\n0\n");
-    EXPECT_EQ(second.exit_code, 1);
-    EXPECT_TRUE(refused_by_running(second.err, "root")) << second.err;
-    EXPECT_EQ(raw_file(dir, "xsxxk.txt"), kUnsorted);
-  };
   {
     SCOPED_TRACE("the Windows program first");
     TempDir dir;
@@ -652,10 +641,7 @@ TEST(WindowsFiles, TheLinuxAndTheWindowsProgramExcludeEachOtherBothWays) {
       LinuxProgram linux_program;
       second_is_refused(dir);
     }
-    first.send("0\r");
-    first.read_until(kPressKeyLine);
-    first.send("k");
-    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(first.leave(), 0);
     EXPECT_FALSE(dir.exists(kLockFile));
   }
   SCOPED_TRACE("the Linux program first");
