@@ -14,7 +14,10 @@
 constexpr int kNotRegularFile = -1;   // the name leads to a device, a FIFO, a socket, a folder or a link
 constexpr int kSameAsStoreFile = -2;  // the snapshot's name leads to the store file itself
 constexpr int kOtherNames = -3;       // the file has names in other places, which a save would split off
-constexpr int kStopped = -4;          // the caller asked to stop before the new file replaced the old
+constexpr int kFolderGone = -4;       // the held folder was removed, or moved to another file system
+constexpr int kMediumGone = -5;       // the medium of the held folder is gone (a stick pulled out)
+constexpr int kRegisterBackup = -6;   // the snapshot's name leads to one of the register's backups
+constexpr int kStopped = -7;          // the caller asked to stop before the new file replaced the old
 constexpr int kNamesTaken = -11;      // every fresh temporary name tried was taken: another hand makes them
 constexpr int kForeignLink = -12;     // a link of another user's, which the program does not follow
 

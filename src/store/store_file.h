@@ -15,11 +15,6 @@ constexpr char kSnapshotFile[] = "newstudk.txt";
 // CR LF and blank lines between the fields. A longer file does not load whole.
 constexpr size_t kMostStoreBytes = size_t{1} << 20;
 
-// Errors of the store's folder, beside those of replace_file.h.
-constexpr int kFolderGone = -4;      // the held folder was removed, or moved to another file system
-constexpr int kMediumGone = -5;      // the medium of the held folder is gone (a stick pulled out)
-constexpr int kRegisterBackup = -6;  // the snapshot's name leads to one of the register's backups
-
 // Stands in for a text field that a record cut short at the end of the file never had, so that the field
 // is written back as a word and the fields behind it keep their lines.
 constexpr char kMissingWord[] = "-";

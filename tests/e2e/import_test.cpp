@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/files.h"
 
 namespace {
 
@@ -342,6 +343,38 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.contents(), before);
   }
+}
+
+// The register's folder removed while the rows still come: the save that follows fails and says why, as
+// every failed save of an import does.
+TEST(Import, AFolderRemovedBeforeTheSaveIsToldAsAFailedSave) {
+  TempDir dir;
+  dir.write("xsxxk.txt", kZhang);
+  std::string folder = dir.path();
+  Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, [folder] {
+    int rows[2];
+    if (pipe(rows) != 0) _exit(125);
+    const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
+    if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
+    pid_t program = getpid();
+    if (fork() == 0) {
+      // Once the program has taken both rows and sleeps waiting for more, the folder goes, and then the
+      // input ends.
+      for (int fd : {0, 1, 2}) close(fd);
+      auto waits_for_more = [&] {
+        int unread = -1;
+        return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && state_of(program) == 'S';
+      };
+      if (eventually(waits_for_more)) remove_tree(folder);
+      _exit(0);
+    }
+    dup2(rows[0], STDIN_FILENO);
+    close(rows[0]);
+    close(rows[1]);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "qingtong：xsxxk.txt 未能写入（所在的目录已不存在），原来的文件保持不变，未导入任何记录。\n");
 }
 
 // A way-out signal during the save, sent by a tracer as the program enters a call: at the temporary file's
