@@ -4,6 +4,7 @@
 
 #include "app/load_report.h"
 #include "console/terminal.h"
+#include "ops/notice.h"
 #include "store/record.h"
 #include "text/codec.h"
 #include "text/controls.h"

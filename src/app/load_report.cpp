@@ -1,7 +1,5 @@
 #include "app/load_report.h"
 
-#include <cstring>
-
 #include "app/command_line.h"
 #include "console/terminal.h"
 #include "ops/notice.h"

@@ -1,7 +1,6 @@
-// Why a store file was not loaded whole or cannot be locked, in the words that the notices about it use.
+// Why the program does not go on with a store file: it cannot be loaded, or its lock cannot be had.
 #pragma once
 
-#include "ops/notice.h"
 #include "store/single_instance.h"
 #include "store/store_file.h"
 

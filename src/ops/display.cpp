@@ -92,5 +92,5 @@ void Display() {
   else if (where.state == Whereabouts::moved)
     outf(kFolderMoved, shown_name(where.path).c_str());
   else if (reload.leads_elsewhere)
-    outf(kLeadsElsewhere, shown_name(store_path_now()).c_str());
+    outf(kLeadsElsewhere, shown_name(store_path()).c_str());
 }

@@ -106,8 +106,6 @@ class FileSystem {
   virtual int random_bytes(void* buffer, size_t size) = 0;
   // The user as whom the program runs (POSIX; 0 on Windows, which follows no links).
   virtual uint32_t user_id() = 0;
-  // A number of this process, which no other process running now has.
-  virtual uint32_t process_id() = 0;
   // Where the held folder is now, as a full path: ENOENT when it has none any more (it was removed), the
   // error of the medium when that is gone.
   virtual int folder_path(Handle folder, std::string& path) = 0;
@@ -183,7 +181,6 @@ class ForwardingFileSystem : public FileSystem {
   }
   int random_bytes(void* buffer, size_t size) override { return real().random_bytes(buffer, size); }
   uint32_t user_id() override { return real().user_id(); }
-  uint32_t process_id() override { return real().process_id(); }
   int folder_path(Handle folder, std::string& path) override { return real().folder_path(folder, path); }
   int working_folder(std::string& path) override { return real().working_folder(path); }
 

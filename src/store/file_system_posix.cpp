@@ -279,8 +279,6 @@ class PosixFileSystem final : public FileSystem {
 
   uint32_t user_id() override { return geteuid(); }
 
-  uint32_t process_id() override { return uint32_t(getpid()); }
-
   // The system keeps the path of every open folder, and marks one that was removed.
   int folder_path(Handle folder, std::string& path) override {
     struct stat info {};

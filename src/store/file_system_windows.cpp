@@ -362,8 +362,6 @@ class WindowsFileSystem final : public FileSystem {
 
   uint32_t user_id() override { return 0; }
 
-  uint32_t process_id() override { return GetCurrentProcessId(); }
-
   // The folder's path as the system finds it from the handle, without the \\?\ of the long form.
   int folder_path(Handle folder, std::string& path) override {
     std::wstring full(MAX_PATH * 4, L'\0');

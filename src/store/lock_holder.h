@@ -1,7 +1,6 @@
 // Who holds the register's lock file, as the lock file names it: the program that wrote it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 struct Holder {

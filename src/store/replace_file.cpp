@@ -78,13 +78,11 @@ int write_temp(const Place& place, std::string& temp, const FileStatus& old, con
 }
 
 // Writes `size` bytes of `data` as the file at `place`, whole or not at all: over the old file `old`, or,
-// with `replace` false, only where no file has the name by the time the new one is complete; not at all
-// when `stopping` answers true just before.
+// with `replace` false, only where no file has the name by the time the new one is complete.
 Replaced write_file(const Place& place, const FileStatus& old, const char* data, size_t size,
-                    uint32_t most_mode, bool replace, bool (*stopping)() = nullptr, uint32_t least_mode = 0) {
+                    uint32_t most_mode, bool replace, uint32_t least_mode = 0) {
   std::string temp;
   int error = write_temp(place, temp, old, data, size, most_mode, least_mode);
-  if (!error && stopping && stopping()) error = kStopped;
   if (!error) error = file_system().rename_in(place.folder, temp, place.name, replace);
   if (error) {
     if (!temp.empty()) file_system().remove_in(place.folder, temp);  // the program's own, made by this save
@@ -188,10 +186,10 @@ int read_whole(const Place& place, std::string& content, size_t limit, FileStatu
 }
 
 Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
-                      bool (*stopping)(), uint32_t least_mode) {
+                      uint32_t least_mode) {
   FileStatus old;
   if (int error = find_target(place, old)) return {error};
-  return write_file(place, old, data, size, most_mode, true, stopping, least_mode);
+  return write_file(place, old, data, size, most_mode, true, least_mode);
 }
 
 namespace {

@@ -74,11 +74,9 @@ uint32_t bits_within();
 // Replaces the file at `place` with `size` bytes of `data`. An existing file keeps its permission bits
 // (within `most_mode`, and `least_mode` besides), owner and group where the system allows it, and is
 // replaced only when the program could write it; a new one gets the default bits within `most_mode`, and
-// `least_mode`. The old file stays whole unless the new one is complete, and no temporary is left. With
-// `stopping`, asked once the new file is complete and synced, just before it takes the old one's place:
-// when it answers true, the new file is removed and the error is kStopped.
-Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode = 07777,
-                      bool (*stopping)() = nullptr, uint32_t least_mode = 0);
+// `least_mode`. The old file stays whole unless the new one is complete, and no temporary is left.
+Replaced replace_file(const Place& place, const char* data, size_t size, uint32_t most_mode,
+                      uint32_t least_mode);
 
 // True when `entry` is one of the backup names of `name`: "NAME.bak" or "NAME.bak.N".
 bool is_backup_name(const std::string& entry, const std::string& name);

@@ -225,7 +225,7 @@ Lock lock_store(bool unlock) {
     return lock;
   }
   bool read_only = false, network = false;
-  if (!error) error = fs.folder_medium(folder, network, read_only);
+  error = fs.folder_medium(folder, network, read_only);
   if (!error && read_only) error = EROFS;
   // What the start finds is what every later copy keeps within; the lock file too, none for others.
   const FileStatus& store = held_store_place().found;

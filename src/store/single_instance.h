@@ -10,8 +10,6 @@
 // (`--unlock`).
 #pragma once
 
-#include <cstdint>
-
 #include "store/file_system.h"
 #include "store/lock_holder.h"
 

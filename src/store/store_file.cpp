@@ -374,8 +374,8 @@ SnapshotKept keep_newer_snapshot() {
   SnapshotKept kept;
   FileStatus snapshot, register_file;
   if (status_of(snapshot_place, snapshot) != 0 || snapshot.kind != FileStatus::regular ||
-      same_file(snapshot_place, store_place) || snapshot_is_a_backup() ||
-      status_of(store_place, register_file) != 0)
+      status_of(store_place, register_file) != 0 || snapshot_place.path == store_place.path ||
+      snapshot.same_file_as(register_file) || snapshot_is_a_backup())
     return kept;
   // A run killed midway leaves an older snapshot, which holds nothing the store file lacks.
   if (register_file.kind == FileStatus::regular && snapshot.modified < register_file.modified) return kept;
@@ -523,7 +523,7 @@ Replaced WRITE() {
   const std::string& text = file_text(N);
   uint32_t least = 0;
   uint32_t most = snapshot_mode(least);
-  Replaced written = replace_file(snapshot_place, text.data(), text.size(), most, nullptr, least);
+  Replaced written = replace_file(snapshot_place, text.data(), text.size(), most, least);
   written.error = explained(snapshot_place, written.error, snapshot_gone);
   return written;
 }
@@ -547,12 +547,6 @@ Whereabouts store_whereabouts(const FileStatus* held_now) {
   if (medium_error(error)) return {Whereabouts::unreachable, store_folder_was};
   if (error == ENOENT) return {Whereabouts::no_path, store_folder_was};
   return {Whereabouts::here, store_folder_was};
-}
-
-std::string store_path_now() {
-  Whereabouts where = store_whereabouts();
-  if (where.state != Whereabouts::moved) return store_path();
-  return where.path + kPathSeparators[0] + store().name;
 }
 
 Replaced write_rescue_copy(const std::string& folder, std::string& written_as) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "store/replace_file.h"
@@ -144,9 +143,6 @@ struct Whereabouts {
 };
 // `held`, when given, is the status of the held file just taken, which is then not asked again.
 Whereabouts store_whereabouts(const FileStatus* held = nullptr);
-
-// The held store file's path as a notice names it: where it is now.
-std::string store_path_now();
 
 // Writes the table, in the store file's form, as a new file of `folder` (a path that ends in its
 // separator) readable by the user alone, named

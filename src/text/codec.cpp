@@ -249,13 +249,13 @@ void from_gbk(std::string_view gbk, Encoder encode, std::string& out) { convert_
 void gbk_to_utf8(std::string_view gbk, std::string& out) { convert_gbk(gbk, put_utf8, out); }
 
 size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
-              std::vector<size_t>* replaced) {
+              std::vector<size_t>* replaced, bool keep_zeros) {
   size_t at = 0;
   while (at < text.size()) {
     Decoded one = decode(text.substr(at));
     bool cut_short = one.length > text.size() - at;
     if (cut_short && !final) break;  // the rest is still to come
-    if (one.length == 0 || cut_short || one.code == 0) {
+    if (one.length == 0 || cut_short || (one.code == 0 && !keep_zeros)) {
       if (replaced) replaced->push_back(out.size());
       out += '?';
       one.length = 1;
@@ -265,18 +265,6 @@ size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& ou
     at += one.length;
   }
   return at;
-}
-
-std::string utf8_to_gbk_keeping_zeros(std::string_view utf8) {
-  std::string gbk;
-  while (!utf8.empty()) {
-    size_t zero = std::min(utf8.find('\0'), utf8.size());
-    utf8_to_gbk(utf8.substr(0, zero), true, gbk);
-    if (zero == utf8.size()) break;
-    gbk += '\0';
-    utf8.remove_prefix(zero + 1);
-  }
-  return gbk;
 }
 
 namespace {

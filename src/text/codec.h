@@ -43,17 +43,22 @@ using Encoder = bool (*)(char32_t code, std::string& out);
 void from_gbk(std::string_view gbk, Encoder encode, std::string& out);
 void gbk_to_utf8(std::string_view gbk, std::string& out);
 
-// Appends text that `decode` reads as GBK, each byte that starts no character and each zero byte (which no
-// field can hold) as '?'; `replaced`, when given, gets the offset in `out` of each such '?'. Returns how
-// many bytes were taken: a character cut short at the end is left for the next call unless `final`.
+// Appends text that `decode` reads as GBK, each byte that starts no character and, unless `keep_zeros`, each
+// zero byte (which no field can hold) as '?'; `replaced`, when given, gets the offset in `out` of each such
+// '?'. Returns how many bytes were taken: a character cut short at the end is left for the next call unless
+// `final`.
 size_t to_gbk(std::string_view text, Decoder decode, bool final, std::string& out,
-              std::vector<size_t>* replaced = nullptr);
+              std::vector<size_t>* replaced = nullptr, bool keep_zeros = false);
 inline size_t utf8_to_gbk(std::string_view utf8, bool final, std::string& out) {
   return to_gbk(utf8, decode_utf8, final, out);
 }
 // UTF-8 as GBK with each zero byte kept as it is, so that a field's check refuses it; each byte that starts
 // no character is '?'.
-std::string utf8_to_gbk_keeping_zeros(std::string_view utf8);
+inline std::string utf8_to_gbk_keeping_zeros(std::string_view utf8) {
+  std::string gbk;
+  to_gbk(utf8, decode_utf8, true, gbk, nullptr, true);
+  return gbk;
+}
 inline std::string gbk_as_utf8(std::string_view gbk) {
   std::string utf8;
   gbk_to_utf8(gbk, utf8);
