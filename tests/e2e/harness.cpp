@@ -602,7 +602,7 @@ bool becomes(pid_t pid, char state) {
   return eventually([=] { return state_of(pid) == state; });
 }
 
-std::string on_terminal(std::string_view text) {
+std::string with_crlf(std::string_view text) {
   std::string result;
   for (char c : text) {
     if (c == '\n') result += '\r';

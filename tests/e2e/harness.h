@@ -173,8 +173,10 @@ char state_of(pid_t pid);
 // Polls until the process `pid` is in `state`, as eventually does.
 bool becomes(pid_t pid, char state);
 
-// Program text as the terminal shows it: each "\n" as "\r\n".
-std::string on_terminal(std::string_view text);
+// Text with each "\n" as "\r\n": the Windows program's text files, and program text as the terminal
+// shows it.
+std::string with_crlf(std::string_view text);
+inline std::string on_terminal(std::string_view text) { return with_crlf(text); }
 
 // Starts the program in `dir` with `input` on a pipe as standard input, written whole before it starts, and
 // its output thrown away; returns its pid for the caller to signal and reap.

@@ -15,11 +15,6 @@ const std::string kReadAsUtf8 =
     "\n注意：xsxxk.txt 是 UTF-8 文本，已按 UTF-8 读入；原文件将在第一次保存前另存为 xsxxk.txt.bak，"
     "此后以 GBK 保存。";
 
-std::string with_crlf(std::string text) {
-  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
-  return text;
-}
-
 // UTF-8 with or without its byte-order mark, and UTF-16 with its mark in either byte order (Notepad's
 // "Unicode" is little-endian, with CR LF line ends), characters beyond the BMP as surrogate pairs.
 TEST(Utf8Store, LoadsAsItsCharactersAndIsSavedInGbkWithTheOriginalKept) {

@@ -52,15 +52,6 @@ std::string raw_file(const TempDir& dir, const char* name) {
   return content.str();
 }
 
-std::string with_crlf(const std::string& text) {
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return crlf;
-}
-
 // Wine's console takes the terminal into raw mode only some time after the first screen, at times
 // seconds after it; keys that came before would pass the line discipline (Enter as LF, which the console
 // takes for Ctrl-J). So the terminal starts in the mode Wine gives it, signals kept.
