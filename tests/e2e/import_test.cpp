@@ -309,6 +309,31 @@ TEST(Import, AnInputThatCannotBeReadOrHoldsNoRowWritesNothing) {
   }
 }
 
+// Called in the child (in_child): two rows come on standard input, which stays open; once the program has
+// taken both and sleeps waiting for more, a helper process does `then` to the program and ends, which
+// ends the input.
+std::function<void()> two_rows_then(const std::function<void(pid_t)>& then) {
+  return [then] {
+    int rows[2];
+    if (pipe(rows) != 0) _exit(125);
+    const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
+    if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
+    pid_t program = getpid();
+    if (fork() == 0) {
+      for (int fd : {0, 1, 2}) close(fd);
+      auto waits_for_more = [&] {
+        int unread = -1;
+        return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && state_of(program) == 'S';
+      };
+      if (eventually(waits_for_more)) then(program);
+      _exit(0);
+    }
+    dup2(rows[0], STDIN_FILENO);
+    close(rows[0]);
+    close(rows[1]);
+  };
+}
+
 // A way-out signal while the rows still come ends the import by that signal, and nothing is written.
 TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -316,62 +341,25 @@ TEST(Import, AWayOutSignalDuringTheReadWritesNothingAndEndsByTheSignal) {
     TempDir dir;
     dir.write("xsxxk.txt", kZhang);
     auto before = dir.contents();
-    // Two rows come, then the input stays open until the signal.
-    Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, [signal] {
-      int rows[2];
-      if (pipe(rows) != 0) _exit(125);
-      const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
-      if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
-      pid_t program = getpid();
-      if (fork() == 0) {
-        // The signal once the program has taken both rows and sleeps waiting for more; the input's
-        // writing end stays open until the program has ended.
-        for (int fd : {0, 1, 2}) close(fd);
-        auto waits_for_more = [&] {
-          int unread = -1;
-          return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && state_of(program) == 'S';
-        };
-        if (eventually(waits_for_more)) kill(program, signal);
-        eventually([program] { return getppid() != program; });
-        _exit(0);
-      }
-      dup2(rows[0], STDIN_FILENO);
-      close(rows[0]);
-      close(rows[1]);
-    });
+    // The input stays open until the program has ended by the signal.
+    Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, two_rows_then([signal](pid_t program) {
+                                  kill(program, signal);
+                                  eventually([program] { return getppid() != program; });
+                                }));
     EXPECT_EQ(r.signal, signal);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.contents(), before);
   }
 }
 
-// The register's folder removed while the rows still come: the save that follows fails and says why, as
-// every failed save of an import does.
+// The register's folder removed while the rows still come: the save that follows, once the input ends,
+// fails and says why, as every failed save of an import does.
 TEST(Import, AFolderRemovedBeforeTheSaveIsToldAsAFailedSave) {
   TempDir dir;
   dir.write("xsxxk.txt", kZhang);
   std::string folder = dir.path();
-  Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {}, [folder] {
-    int rows[2];
-    if (pipe(rows) != 0) _exit(125);
-    const std::string two = "2,李四,女,19,2000.2.2,上海,139,ls@a.cn\n3,王五,男,20,-,-,-,-\n";
-    if (write(rows[1], two.data(), two.size()) != ssize_t(two.size())) _exit(125);
-    pid_t program = getpid();
-    if (fork() == 0) {
-      // Once the program has taken both rows and sleeps waiting for more, the folder goes, and then the
-      // input ends.
-      for (int fd : {0, 1, 2}) close(fd);
-      auto waits_for_more = [&] {
-        int unread = -1;
-        return ioctl(rows[0], FIONREAD, &unread) == 0 && unread == 0 && state_of(program) == 'S';
-      };
-      if (eventually(waits_for_more)) remove_tree(folder);
-      _exit(0);
-    }
-    dup2(rows[0], STDIN_FILENO);
-    close(rows[0]);
-    close(rows[1]);
-  });
+  Result r = run_with_options(dir, {"--import", "csv", "-"}, {}, {},
+                              two_rows_then([folder](pid_t) { remove_tree(folder); }));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
             "qingtong：xsxxk.txt 未能写入（所在的目录已不存在），原来的文件保持不变，未导入任何记录。\n");
